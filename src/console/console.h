@@ -1,0 +1,92 @@
+// The text console the program draws on: one per process. The operations
+// change the screen model (screen.h); at a terminal a renderer draws the
+// model, and the keyboard and typed lines come from the terminal in raw mode.
+// Without a terminal nothing is drawn and keys, words and numbers come from
+// standard input line by line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace console {
+
+struct Streams {
+  int in = 0;
+  int out = 1;
+  int err = 2;
+};
+
+// Start of the run: looks whether the streams are a terminal and, if so,
+// puts it in raw mode. The model starts blank in the start-up colours.
+void open(const Streams& streams = {});
+// End of the run: draws the last frame, restores the terminal (modes,
+// colours, cursor) and writes the error messages kept back while drawing.
+void close();
+// From a signal handler: restores the terminal with async-signal-safe calls.
+void restore_terminal_from_signal() noexcept;
+
+// True when standard output is a terminal, so the screen is drawn.
+bool drawing();
+// The model, for tests and for the dialogue's own checks.
+Screen& screen();
+
+void clrscr();
+void textcolor(int color);
+void textbackground(int color);
+void cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void gotoxy(int col, int row);
+void window(int left_col, int top_row, int right_col, int bottom_row);
+void textmode(int mode);
+
+// The status-line texts of the readers, updated once per record: the model
+// takes the latest text per column when a frame is due or before any other
+// console operation, so a record costs no formatting. Equivalent to
+// textcolor(color); gotoxy(column, 1); cprintf(format, count).
+void status_text(int column, int color, const char* format, std::uint64_t count);
+
+// Key codes beyond the 8-bit range, for keys sent as escape sequences.
+inline constexpr int KeyEnter = '\r';
+inline constexpr int KeySpecial = 0x100;  // arrows, function keys and the like
+
+// One key, not echoed, no Enter needed. Without a terminal: the next whole
+// line of standard input, its first character that is not a blank or tab
+// (Enter for a blank line). Standard input at its end ends the run.
+int getch();
+
+// scanf("%s"): the next blank-delimited word, line ends skipped. Words typed
+// beyond those asked for stay pending for the next word or number read.
+// Standard input at its end ends the run.
+std::string scan_word();
+
+// scanf(" %lf"): white space and empty lines skipped, then a decimal number;
+// the rest of its line is passed over. Returns false when the line does not
+// begin with a number (or the number overflows); the line is passed over
+// then too. Standard input at its end ends the run.
+bool scan_number(double& number);
+
+// Sleeps, after drawing the screen; skipped without a terminal.
+void delay(int milliseconds);
+// The pause after a failure message: "Press any key to continue . . ." and
+// one key. Skipped without a terminal.
+void pause();
+
+// A failure message as plain text for standard error: written at once
+// without a terminal, kept back until close() while the screen is drawn.
+void error_message(std::string_view text);
+// Text on standard output, outside window and colours (the usage line).
+void print(std::string_view text);
+
+// Only a to z are changed, whatever the locale.
+inline int toupper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+inline int tolower(int key) { return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key; }
+
+}  // namespace console
+
+namespace console {
+// Writes all of `text` to `fd`, retrying short writes; errors are ignored
+// (a terminal or pipe that has gone away).
+void write_all(int fd, std::string_view text);
+}  // namespace console

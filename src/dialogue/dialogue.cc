@@ -1,0 +1,4 @@
+#include "dialogue/dialogue.h"
+
+void Intro() {}
+void Get_Filenames(int) {}

@@ -1,0 +1,3 @@
+#pragma once
+
+void Line_Read();

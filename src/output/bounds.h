@@ -1,0 +1,5 @@
+#pragma once
+
+#include <cstddef>
+
+void Min_Max(std::size_t NumElements);
