@@ -26,3 +26,19 @@ struct HostFileCalls {
 HostFileCalls& host_files();
 // The host's own calls, for a test to restore or to wrap.
 HostFileCalls real_host_files();
+
+#include <string>
+#include <string_view>
+
+// A name as the operator gave it, given its DOS meaning on this host: both
+// '\' and '/' separate the parts of a path; a path that exists as written is
+// used as written; otherwise each part is matched against its directory's
+// entries without regard to case, and a single match is used. `error` is
+// set (and `path` left empty) when a part matches several entries.
+// `creating`: the last part names a file to be created, which keeps the name
+// as written when it matches no entry.
+struct HostPath {
+  std::string path;
+  std::string error;
+};
+HostPath host_path_for(std::string_view dos_path, bool creating);
