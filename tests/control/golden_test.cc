@@ -1,0 +1,172 @@
+// Whole conversions from the command line, answered from a pipe, compared to
+// the byte with the files they must write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/program.h"
+
+using testing_support::run_kavlor;
+using testing_support::ScratchDirectory;
+
+namespace {
+
+// Lines of an expected file, each ended by CR LF.
+std::string crlf(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) (text += line) += "\r\n";
+  return text;
+}
+
+const std::string WellsUng = crlf({"1 1000.5 2000.25", "2 -3.75 0.125", "END"});
+const std::string RoadsUng = crlf({"7", "10 20", "10.5 21.25", "12.125 -4", "END", "END"});
+
+const std::string WellsVec = crlf({"1 1", "1000.500000 2000.250000", "2 1", "-3.750000 0.125000", "0 0"});
+const std::string RoadsVec =
+    crlf({"7 3", " 10.000000 20.000000", " 10.500000 21.250000", " 12.125000 -4.000000", "0 0"});
+
+std::string dvc(const std::string& title, const char* object, const char* span, const char* unit,
+                const char* min_x, const char* max_x, const char* min_y, const char* max_y) {
+  return "title       : Conversion of " + title + "\r\n" +
+         crlf({"data type   : integer", "file type   : ascii"}) + "object type : " + object + "\r\n" +
+         "coord. span :   " + span + "\r\n" + "coord. unit : " + unit + "\r\n" + "min X       : " + min_x +
+         "\r\n" + "max X       : " + max_x + "\r\n" + "min Y       : " + min_y + "\r\n" +
+         "max Y       : " + max_y + "\r\n";
+}
+
+// The DOS path C:\DATA\NAME as a directory tree in the scratch directory.
+void put_in_dos_directory(const ScratchDirectory& dir, const std::string& name, const std::string& content) {
+  std::filesystem::create_directories(dir.path() / "C:" / "DATA");
+  dir.write("C:/DATA/" + name, content);
+}
+
+TEST(Golden, ExampleFileSizesAreAsDocumented) {
+  EXPECT_EQ(WellsUng.size(), 38u);
+  EXPECT_EQ(RoadsUng.size(), 43u);
+  EXPECT_EQ(WellsVec.size(), 60u);
+  EXPECT_EQ(RoadsVec.size(), 76u);
+}
+
+TEST(Golden, PointFileConvertsToRecordsAndDocumentation) {
+  ScratchDirectory dir;
+  put_in_dos_directory(dir, "WELLS.UNG", WellsUng);
+  auto result = run_kavlor({"C:\\DATA\\WELLS.UNG", "C:\\DATA\\WELLS.UNG"}, "1\nM\n", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.read("C:/DATA/WELLS.VEC"), WellsVec);
+  EXPECT_EQ(dir.read("C:/DATA/WELLS.DVC"),
+            dvc("C:\\DATA\\WELLS.UNG", "point", "1.000000E+00", "m", "-3.750000E+00", "1.000500E+03",
+                "1.250000E-01", "2.000250E+03"));
+}
+
+TEST(Golden, LineFileConvertsToRecordsAndDocumentation) {
+  ScratchDirectory dir;
+  put_in_dos_directory(dir, "ROADS.UNG", RoadsUng);
+  auto result = run_kavlor({"C:\\DATA\\ROADS.UNG", "C:\\DATA\\ROADS.UNG"}, "2.5e3\nf\n", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(dir.read("C:/DATA/ROADS.VEC"), RoadsVec);
+  EXPECT_EQ(dir.read("C:/DATA/ROADS.DVC"),
+            dvc("C:\\DATA\\ROADS.UNG", "line", "2.500000E+03", "ft", "1.000000E+01", "1.212500E+01",
+                "-4.000000E+00", "2.125000E+01"));
+}
+
+// Bounds of whole files, and the span as the operator typed it.
+struct BoundsCase {
+  const char* name;
+  std::string ung;
+  const char* answers;
+  const char* object;
+  const char* span;
+  const char* unit;
+  const char* bounds[4];  // min X, max X, min Y, max Y
+};
+
+class GoldenBounds : public testing::TestWithParam<BoundsCase> {};
+
+TEST_P(GoldenBounds, DocumentationFileShowsThem) {
+  const BoundsCase& c = GetParam();
+  ScratchDirectory dir;
+  dir.write("IN.UNG", c.ung);
+  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, c.answers, dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(dir.read("OUT.DVC"),
+            dvc("IN.UNG", c.object, c.span, c.unit, c.bounds[0], c.bounds[1], c.bounds[2], c.bounds[3]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoldenBounds,
+    testing::Values(
+        BoundsCase{"SinglePoint", crlf({"1 5 -7", "END"}), "1\nk\n", "point", "1.000000E+00", "km",
+                   {"5.000000E+00", "5.000000E+00", "-7.000000E+00", "-7.000000E+00"}},
+        BoundsCase{"TwoLines", crlf({"1", "0 0", "10 5", "END", "2", "-2 3", "4 8", "END", "END"}), "0\ni\n",
+                   "line", "0.000000E+00", "mi",
+                   {"-2.000000E+00", "1.000000E+01", "0.000000E+00", "8.000000E+00"}},
+        BoundsCase{"EmptyCoverageKeepsStartingBounds", crlf({"END"}), "-1\nd\n", "point", "-1.000000E+00", "deg",
+                   {"9.220000E+18", "-9.220000E+20", "9.220000E+18", "-9.220000E+18"}},
+        BoundsCase{"HugeSpan", WellsUng, "1e100\nr\n", "point", "1.000000E+100", "rad",
+                   {"-3.750000E+00", "1.000500E+03", "1.250000E-01", "2.000250E+03"}}),
+    [](const testing::TestParamInfo<BoundsCase>& case_info) { return std::string(case_info.param.name); });
+
+TEST(Golden, CoverageWithoutRecordsWritesTheTerminatorAlone) {
+  ScratchDirectory dir;
+  dir.write("IN.UNG", crlf({"END"}));
+  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(dir.read("OUT.VEC"), "0 0\r\n");
+}
+
+TEST(Golden, UnitPromptRepeatsUntilAUnitKey) {
+  ScratchDirectory dir;
+  dir.write("IN.UNG", WellsUng);
+  // x, then Enter, then K: two refused keys before kilometres.
+  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "12 m\nx\n\nK\n", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  std::string dvc_text = dir.read("OUT.DVC");
+  EXPECT_NE(dvc_text.find("coord. span :   1.200000E+01\r\n"), std::string::npos) << dvc_text;
+  EXPECT_NE(dvc_text.find("coord. unit : km\r\n"), std::string::npos) << dvc_text;
+}
+
+TEST(Golden, ExistingOutputFilesAreReplacedNotAppendedTo) {
+  ScratchDirectory dir;
+  dir.write("IN.UNG", WellsUng);
+  dir.write("OUT.VEC", "old vector file\r\n");
+  dir.write("OUT.DVC", "old documentation file\r\n");
+  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(dir.read("OUT.VEC"), WellsVec);
+  EXPECT_EQ(dir.read("OUT.DVC").rfind("title       : Conversion of IN.UNG\r\n", 0), 0u);
+}
+
+// The last four characters of the output argument give way to the
+// extensions, whatever they are; the input path is kept as typed.
+TEST(Golden, OutputArgumentLosesItsLastFourCharacters) {
+  struct Case {
+    const char* argument;
+    const char* vec;
+    const char* dvc;
+  };
+  for (const Case& c : {Case{"out/roads.ung", "out/roads.VEC", "out/roads.DVC"}, Case{"ROADS", "R.VEC", "R.DVC"},
+                        Case{"ROAD", ".VEC", ".DVC"}, Case{"ROADS.TXT", "ROADS.VEC", "ROADS.DVC"}}) {
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.path() / "out");
+    dir.write("roads.ung", RoadsUng);
+    auto result = run_kavlor({"roads.ung", c.argument, "ignored", "too"}, "1\nm\n", dir.path());
+    ASSERT_EQ(result.exit_status, 0) << c.argument << ": " << result.err;
+    EXPECT_EQ(dir.read(c.vec), RoadsVec) << c.argument;
+    EXPECT_EQ(dir.read(c.dvc).rfind("title       : Conversion of roads.ung\r\n", 0), 0u) << c.argument;
+  }
+}
+
+TEST(Golden, SampleFilesConvert) {
+  for (const char* sample : {"WELLS", "ROADS"}) {
+    ScratchDirectory dir;
+    std::filesystem::copy_file(std::filesystem::path(KAVLOR_SOURCE_DIR) / "samples" / (std::string(sample) + ".UNG"),
+                               dir.path() / "IN.UNG");
+    auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+    EXPECT_EQ(result.exit_status, 0) << sample << ": " << result.err;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"IN.UNG", "OUT.DVC", "OUT.VEC"})) << sample;
+  }
+}
+
+}  // namespace
