@@ -80,6 +80,7 @@ struct BoundsCase {
   const char* span;
   const char* unit;
   const char* bounds[4];  // min X, max X, min Y, max Y
+  friend void PrintTo(const BoundsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GoldenBounds : public testing::TestWithParam<BoundsCase> {};
