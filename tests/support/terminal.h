@@ -1,0 +1,67 @@
+// Test support: runs kavlor in a real terminal emulator (tmux, an 80 x 25
+// pane on a private server), types into it and reads the screen back with
+// its colours. Tests wait for what they expect, polling with a time limit.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// One cell of the pane as tmux shows it. Colours are SGR numbers: 30-37 and
+// 90-97 for foregrounds, 40-47 and 100-107 for backgrounds, 39 and 49 for
+// the terminal's defaults.
+struct PaneCell {
+  char ch = ' ';
+  int fg = 39;
+  int bg = 49;
+};
+
+struct PaneCapture {
+  std::vector<std::vector<PaneCell>> rows;  // 25 rows of 80 cells
+  // Characters of a row (counted from 1), trailing blanks kept.
+  std::string text(int row) const;
+  const PaneCell& at(int col, int row) const;
+  // The whole screen as text, one line per row, for failure messages.
+  std::string dump() const;
+};
+
+class TerminalSession {
+ public:
+  // Starts `args` (kavlor and its arguments) in `directory` in a new pane.
+  TerminalSession(const std::vector<std::string>& args, const std::filesystem::path& directory);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Types text literally, or sends one named key ("Enter", "BSpace", "C-c").
+  void type(const std::string& text);
+  void key(const std::string& name);
+
+  PaneCapture capture();
+  // Polls the screen until `ready` holds, up to `limit`; returns the last
+  // capture in either case, and whether it held.
+  bool wait_for(const std::function<bool(const PaneCapture&)>& ready, PaneCapture& last,
+                std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Polls until some row contains `text`.
+  bool wait_for_text(const std::string& text, PaneCapture& last,
+                     std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Waits for the program to end; its exit status, or nothing at the limit.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // The process id of the program in the pane.
+  int pid();
+
+ private:
+  std::string tmux(const std::vector<std::string>& args);
+  std::string socket_;
+  std::filesystem::path config_;
+};
+
+// True when tmux can be run here.
+bool tmux_available();
+
+}  // namespace testing_support
