@@ -1,0 +1,261 @@
+#!/usr/bin/env bash
+# The conversion benchmark: builds in Release, generates the inputs, checks
+# that kavlor writes the same vector files as the stdio baseline, then times
+# kavlor, the baseline and cp in turn, counts instructions with callgrind and
+# makes one run at a real terminal (tmux). See bench/README.md.
+#
+#   bench/run.sh [BUILD_DIR]
+#
+# Environment: ROUNDS (timed rounds, default 5), SEED (default 1),
+# CPU (the CPU to pin to, default the last one allowed), SKIP_CALLGRIND=1,
+# SKIP_TERMINAL=1.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=$(realpath -m "${1:-$root/build/bench}")
+rounds=${ROUNDS:-5}
+seed=${SEED:-1}
+data="$here/data"
+out="$data/out"
+mkdir -p "$data" "$out"
+
+say() { printf '%s\n' "$*"; }
+section() { printf '\n== %s\n' "$*"; }
+
+section "build ($build)"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVLOR_TESTS=OFF -DKAVLOR_BENCH=ON >/dev/null
+cmake --build "$build" >/dev/null
+kavlor="$build/kavlor"
+baseline="$build/bench/kavlor_bench_baseline"
+generate="$build/bench/kavlor_bench_generate"
+measure="$build/bench/kavlor_bench_measure"
+
+# Pinning keeps the programs off each other's caches and the scheduler's
+# migrations out of the figures.
+pin=()
+if command -v taskset >/dev/null; then
+  cpu=${CPU:-$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')}
+  pin=(taskset -c "$cpu")
+  say "pinned to CPU $cpu"
+else
+  say "taskset not found: runs are not pinned"
+fi
+
+answers="$data/answers.txt"
+printf '1\nm\n' >"$answers"
+
+# generate KIND COUNT: prints the file's path; the file is made once per
+# kind, count and seed, and its vertex count kept beside it.
+generate() {
+  local file="$data/$1-$2-s$seed.ung"
+  if [[ ! -s $file || ! -s $file.count ]]; then
+    "$generate" "$1" "$file" "$2" "$seed" >"$file.count"
+  fi
+  printf '%s\n' "$file"
+}
+vertices_of() { awk '{print $3}' "$1.count"; }
+
+section "inputs (seed $seed)"
+points=$(generate point 1000000)
+lines=$(generate line 10000)
+small_points=$(generate point 100000)
+small_lines=$(generate line 1000)
+one_point=$(generate point 1)
+one_line=$(generate line 1)
+for f in "$points" "$lines" "$small_points" "$small_lines"; do
+  say "$(basename "$f"): $(stat -c %s "$f") bytes, $(cat "$f.count")"
+done
+
+# convert PROGRAM INPUT NAME: one headless run answered from the pipe,
+# writing $out/NAME.VEC and $out/NAME.DVC.
+convert() {
+  rm -f "$out/$3.VEC" "$out/$3.DVC"
+  "$1" "$2" "$out/$3.ung" <"$answers" >/dev/null
+}
+
+section "same output as the baseline"
+kavlor_converts=1
+for f in "$points" "$lines"; do
+  name=$(basename "$f" .ung)
+  convert "$baseline" "$f" "$name-baseline"
+  if ! convert "$kavlor" "$f" "$name-kavlor" 2>"$out/$name-kavlor.err" || [[ ! -e $out/$name-kavlor.VEC ]]; then
+    say "$name: kavlor wrote no vector file: $(head -c 300 "$out/$name-kavlor.err")"
+    kavlor_converts=0
+    continue
+  fi
+  if cmp -s "$out/$name-kavlor.VEC" "$out/$name-baseline.VEC"; then
+    say "$name: vector files equal ($(stat -c %s "$out/$name-kavlor.VEC") bytes)"
+  else
+    say "$name: VECTOR FILES DIFFER: $(cmp "$out/$name-kavlor.VEC" "$out/$name-baseline.VEC" 2>&1 | head -n 1)"
+    kavlor_converts=0
+  fi
+  if ! cmp -s "$out/$name-kavlor.DVC" "$out/$name-baseline.DVC"; then
+    say "$name: documentation files differ:"
+    diff "$out/$name-kavlor.DVC" "$out/$name-baseline.DVC" | sed 's/^/    /' || true
+  fi
+done
+if ((!kavlor_converts)); then
+  say "kavlor does not yet convert the generated files the same way: timing the baseline and cp only"
+fi
+
+# time_runs INPUT NAME: ROUNDS rounds of kavlor, baseline, cp in turn; one
+# line "round program seconds rss_kib" per run in $out/NAME.times.
+time_runs() {
+  local input=$1 name=$2 times="$out/$2.times" round program
+  local -a programs=(baseline cp)
+  ((kavlor_converts)) && programs=(kavlor baseline cp)
+  : >"$times"
+  cat "$input" >/dev/null # the page cache holds the input for every program alike
+  for ((round = 1; round <= rounds; round++)); do
+    for program in "${programs[@]}"; do
+      rm -f "$out/$name-run".*
+      local -a command
+      case $program in
+        kavlor) command=("$kavlor" "$input" "$out/$name-run.ung") ;;
+        baseline) command=("$baseline" "$input" "$out/$name-run.ung") ;;
+        cp) command=(cp "$input" "$out/$name-run.ung") ;;
+      esac
+      local result
+      result=$("${pin[@]}" "$measure" -i "$answers" -- "${command[@]}")
+      echo "$round $program $result" >>"$times"
+    done
+  done
+  rm -f "$out/$name-run".*
+}
+
+# report NAME INPUT_BYTES ENTRIES: the figures of one file from its times.
+report() {
+  awk -v bytes="$2" -v entries="$3" -v rss_allowance_kib="$4" '
+    function median(list, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) {
+        t = list[j]; list[j] = list[j - 1]; list[j - 1] = t
+      }
+      return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
+    }
+    function extremes(list, n,   i, lo, hi) {
+      lo = hi = list[1]
+      for (i = 2; i <= n; i++) { if (list[i] < lo) lo = list[i]; if (list[i] > hi) hi = list[i] }
+      return sprintf("%.2f..%.2f", lo, hi)
+    }
+    {
+      wall[$2, $1] = $3; if ($4 > rss[$2]) rss[$2] = $4; seen[$2] = 1
+      if ($1 > n) n = $1
+    }
+    END {
+      printf "  %-9s %10s %10s %12s\n", "program", "median s", "MB/s", "peak RSS KiB"
+      split("kavlor baseline cp", order, " ")
+      for (k = 1; k <= 3; k++) {
+        p = order[k]; if (!seen[p]) continue
+        for (r = 1; r <= n; r++) w[r] = wall[p, r]
+        m[p] = median(w, n)
+        printf "  %-9s %10.3f %10.1f %12d\n", p, m[p], bytes / 1e6 / m[p], rss[p]
+      }
+      if (!seen["kavlor"]) exit
+      for (r = 1; r <= n; r++) { vs_base[r] = wall["kavlor", r] / wall["baseline", r]; vs_cp[r] = wall["kavlor", r] / wall["cp", r] }
+      speedup = 1 / median(vs_base, n); over_cp = median(vs_cp, n)
+      printf "  kavlor/baseline per round: median %.4f (%s), so %.1f times faster (target >= 12: %s)\n",
+        1 / speedup, extremes(vs_base, n), speedup, (speedup >= 12 ? "met" : "NOT MET")
+      printf "  kavlor/cp per round:       median %.2f (%s) (target <= 5: %s)\n",
+        over_cp, extremes(vs_cp, n), (over_cp <= 5 ? "met" : "NOT MET")
+      limit = 8192 + rss_allowance_kib
+      printf "  kavlor peak RSS %d KiB (target <= %d KiB: %s)\n", rss["kavlor"], limit, (rss["kavlor"] <= limit ? "met" : "NOT MET")
+    }' "$out/$1.times"
+}
+
+section "timing: $rounds rounds of kavlor, baseline, cp"
+point_bytes=$(stat -c %s "$points")
+line_bytes=$(stat -c %s "$lines")
+time_runs "$points" points
+time_runs "$lines" lines
+say "point file $(basename "$points") ($point_bytes bytes, 1000000 points):"
+report points "$point_bytes" 1000000 $((16 * 1000000 / 1024))
+say "line file $(basename "$lines") ($line_bytes bytes, $(vertices_of "$lines") vertices):"
+report lines "$line_bytes" "$(vertices_of "$lines")" 0
+
+# instructions PROGRAM INPUT NAME: the total instructions callgrind counts
+# for one headless run; the per-function profile stays in $out/NAME.callgrind.
+instructions() {
+  local profile="$out/$3.callgrind"
+  rm -f "$out/$3-cg".*
+  valgrind --tool=callgrind --dump-instr=no --callgrind-out-file="$profile" \
+    "$1" "$2" "$out/$3-cg.ung" <"$answers" >/dev/null 2>"$out/$3.valgrind.log"
+  rm -f "$out/$3-cg".*
+  awk '/^summary:/ {print $2}' "$profile"
+}
+
+# per_unit PROGRAM BIG SMALL UNITS_BIG UNITS_SMALL NAME: instructions per
+# point or vertex, the small file's run taken off for the fixed cost.
+per_unit() {
+  local big small
+  big=$(instructions "$1" "$2" "$6-big")
+  small=$(instructions "$1" "$3" "$6-small")
+  awk -v b="$big" -v s="$small" -v nb="$4" -v ns="$5" \
+    'BEGIN { printf "%.0f (%.3g instructions for %d units, %.3g for %d)\n", (b - s) / (nb - ns), b, nb, s, ns }'
+}
+
+if [[ ${SKIP_CALLGRIND:-0} != 1 ]] && command -v valgrind >/dev/null; then
+  section "instructions (callgrind; a one-entry file of the same kind taken off as fixed cost)"
+  sp_vertices=$(vertices_of "$small_lines")
+  one_vertices=$(vertices_of "$one_line")
+  programs=(baseline)
+  ((kavlor_converts)) && programs=(kavlor baseline)
+  for program in "${programs[@]}"; do
+    binary=$kavlor
+    [[ $program == baseline ]] && binary=$baseline
+    say "  $program per point:  $(per_unit "$binary" "$small_points" "$one_point" 100000 1 "$program-points")"
+    say "  $program per vertex: $(per_unit "$binary" "$small_lines" "$one_line" "$sp_vertices" "$one_vertices" "$program-lines")"
+  done
+  if ((kavlor_converts)); then
+    for kind in points lines; do
+      callgrind_annotate --inclusive=yes "$out/kavlor-$kind-big.callgrind" 2>/dev/null |
+        sed -n '/^Ir/,$p' | head -n 30 >"$out/kavlor-$kind.profile.txt"
+      say "  kavlor inclusive profile, $kind: $out/kavlor-$kind.profile.txt"
+    done
+  fi
+fi
+
+# The terminal run: kavlor in an 80x25 tmux pane, the answers typed ahead
+# during the two-second pause after the kind is shown, so that the wall time
+# holds no waiting for a person. That pause (2.0 s) is the only delay a
+# terminal run makes and the headless run does not, and is taken off.
+terminal_run() {
+  local input=$1 name=$2 socket="kavlor-bench-$$" result="$out/$2.terminal" stream="$out/$2.terminal.stream"
+  local config="$out/tmux.conf"
+  printf 'set -g status off\nset -g remain-on-exit on\nset -g default-terminal xterm-256color\n' >"$config"
+  rm -f "$result" "$stream" "$out/$name-tty".*
+  tmux -L "$socket" -f "$config" new-session -d -x 80 -y 25 -s bench \
+    "$(printf '%q ' "${pin[@]}" "$measure" -o "$result" -- "$kavlor" "$input" "$out/$name-tty.ung")"
+  tmux -L "$socket" pipe-pane -t bench "cat >$(printf '%q' "$stream")"
+  sleep 0.5
+  tmux -L "$socket" send-keys -t bench -l '1'
+  tmux -L "$socket" send-keys -t bench Enter
+  tmux -L "$socket" send-keys -t bench -l 'm'
+  local waited=0
+  while [[ ! -s $result ]] && ((waited < 600)); do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  if [[ ! -s $result ]]; then
+    say "  $name: the terminal run did not end within a minute"
+    return
+  fi
+  local headless
+  headless=$(awk '$2 == "kavlor" {print $3}' "$out/$name.times" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
+  awk -v h="$headless" '{
+    w = $1 - 2.0
+    printf "  terminal %.3f s, less the 2.0 s pause %.3f s; headless median %.3f s: %+.1f%% (target < 5%%: %s)\n",
+      $1, w, h, (w / h - 1) * 100, ((w / h - 1) * 100 < 5 ? "met" : "NOT MET")
+  }' "$result"
+  local last_count
+  last_count=$(grep -ao "Writing [A-Za-z]* [0-9]*" "$stream" | tail -n 1 || true)
+  say "  last status text drawn: ${last_count:-none}"
+  rm -f "$out/$name-tty".*
+}
+
+if [[ ${SKIP_TERMINAL:-0} != 1 ]] && ((kavlor_converts)) && command -v tmux >/dev/null; then
+  section "a real terminal: tmux, 80x25"
+  terminal_run "$points" points
+  terminal_run "$lines" lines
+fi
