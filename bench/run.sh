@@ -172,6 +172,14 @@ say "point file $(basename "$points") ($point_bytes bytes, 1000000 points):"
 report points "$point_bytes" 1000000 $((16 * 1000000 / 1024))
 say "line file $(basename "$lines") ($line_bytes bytes, $(vertices_of "$lines") vertices):"
 report lines "$line_bytes" "$(vertices_of "$lines")" 0
+if ((kavlor_converts)); then
+  # The line file's memory must not grow with the file: the same figure for
+  # a file a tenth of the size.
+  rm -f "$out/small-run".*
+  small_rss=$("${pin[@]}" "$measure" -i "$answers" -- "$kavlor" "$small_lines" "$out/small-run.ung" | awk '{print $2}')
+  rm -f "$out/small-run".*
+  say "  kavlor peak RSS on $(basename "$small_lines") ($(stat -c %s "$small_lines") bytes): $small_rss KiB"
+fi
 
 # instructions PROGRAM INPUT NAME: the total instructions callgrind counts
 # for one headless run; the per-function profile stays in $out/NAME.callgrind.
