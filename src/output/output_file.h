@@ -1,10 +1,75 @@
-// An output file written under a temporary name and moved into place.
+// An output file is written under a hidden temporary name beside its target
+// and moved into place only when the whole run has succeeded, so a failed or
+// interrupted run leaves no output and replaces no file that was there.
 #pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A file that an output must not replace: the input, say.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
 
 class OutputFile {
  public:
-  virtual ~OutputFile() = default;
+  static constexpr std::size_t BufferSize = std::size_t{512} * 1024;
+
+  // Creates the temporary file for `target` (a host path); `shown_name` is
+  // the name the messages give. Refuses a target that is `refused`, is not a
+  // regular file, or exists and may not be written. On failure returns null
+  // with `reason` set.
+  static std::unique_ptr<OutputFile> create(std::string shown_name, std::string target,
+                                            std::optional<FileIdentity> refused, std::string& reason);
+  // A file not moved into place takes its temporary with it.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Room for `size` bytes (at most BufferSize) at the returned position; the
+  // writer then hands the end of what it wrote to advance().
+  char* reserve(std::size_t size) {
+    if (BufferSize - used_ < size) flush();
+    return buffer_.get() + used_;
+  }
+  void advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  void write(std::string_view text);
+
+  // Writes out what is buffered and closes the file. A failed write or close
+  // ends the run with a message.
+  void finish();
+
+  const std::string& shown_name() const { return shown_name_; }
+
+  // Moves two finished files into place, `first` then `second`. Interrupts
+  // wait meanwhile, and when `second` cannot be moved, `first`'s target is
+  // put back as it was. Returns an empty text, or the message of a failure
+  // after which neither target has changed.
+  friend std::string move_into_place(OutputFile& first, OutputFile& second);
+
+ private:
+  OutputFile(std::string shown_name, std::string target, std::string temporary, int fd, int slot);
+  void flush();
+  [[noreturn]] void fail_writing(const std::string& reason) const;
+  // The temporary has become the target, or is gone: nothing to remove.
+  void forget_temporary();
+
+  std::string shown_name_;
+  std::string target_;
+  std::string temporary_;
+  int fd_;
+  int slot_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
 };
+
+std::string move_into_place(OutputFile& first, OutputFile& second);
 
 // From a signal handler: removes every temporary output file, with
 // async-signal-safe calls only.

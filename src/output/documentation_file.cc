@@ -1,0 +1,93 @@
+#include "output/documentation_file.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "control/conversion_state.h"
+#include "control/run_end.h"
+
+namespace {
+
+// A line that gives no number (or one out of range) asks again, rather than
+// writing a span that nobody typed.
+double ask_span() {
+  double CoordSpan = 0;
+  do {
+    console::cprintf("\r\nEnter the ground distance spanned by a co-ord distance of 1:   ");
+  } while (!console::scan_number(CoordSpan));
+  return CoordSpan;
+}
+
+void show_unit_prompt() {
+  struct Piece {
+    int color;
+    const char* text;
+  };
+  static constexpr Piece Pieces[] = {
+      {console::Green, "\r\n\r\nEnter the units of this measurement ("},
+      {console::Red, " m"},
+      {console::Green, ", "},
+      {console::Red, "f"},
+      {console::Green, "t, "},
+      {console::Red, "k"},
+      {console::Green, "m, m"},
+      {console::Red, "i, d"},
+      {console::Green, "eg, "},
+      {console::Red, "r"},
+      {console::Green, "ad): "},
+  };
+  for (const Piece& piece : Pieces) {
+    console::textcolor(piece.color);
+    console::cprintf("%s", piece.text);
+  }
+}
+
+const char* unit_for(int CoordCode) {
+  switch (CoordCode) {
+    case 'm': return "m";
+    case 'f': return "ft";
+    case 'k': return "km";
+    case 'i': return "mi";
+    case 'd': return "deg";
+    case 'r': return "rad";
+    default: return nullptr;
+  }
+}
+
+const char* ask_unit() {
+  for (;;) {
+    show_unit_prompt();
+    const char* CoordUnit = unit_for(console::tolower(console::getch()));
+    if (CoordUnit != nullptr) return CoordUnit;
+  }
+}
+
+}  // namespace
+
+std::string scientific(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%E", value);
+  return text;
+}
+
+void Make_DVC() {
+  console::textmode(2);
+  console::clrscr();
+  console::textcolor(console::Green);
+  console::textbackground(console::Black);
+  double CoordSpan = ask_span();
+  const char* CoordUnit = ask_unit();
+
+  if (!State.DvcOutput) fail("Internal error: the documentation file is not open");
+  std::string text = "title       : Conversion of " + State.InPath + "\r\n";
+  text += "data type   : integer\r\n";
+  text += "file type   : ascii\r\n";
+  text += std::string("object type : ") + (State.File_ID == 'P' ? "point" : "line") + "\r\n";
+  text += "coord. span :   " + scientific(CoordSpan) + "\r\n";
+  text += std::string("coord. unit : ") + CoordUnit + "\r\n";
+  text += "min X       : " + scientific(State.MinX) + "\r\n";
+  text += "max X       : " + scientific(State.MaxX) + "\r\n";
+  text += "min Y       : " + scientific(State.MinY) + "\r\n";
+  text += "max Y       : " + scientific(State.MaxY) + "\r\n";
+  State.DvcOutput->write(text);
+}

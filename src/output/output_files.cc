@@ -1,0 +1,100 @@
+#include "output/output_files.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "control/conversion_state.h"
+#include "control/host_files.h"
+#include "control/run_end.h"
+#include "output/number_format.h"
+
+namespace {
+
+using number_format::write_fixed6;
+using number_format::write_integer;
+using number_format::write_unsigned;
+
+// Room enough for the longest line of each kind: two numbers, blanks, CR LF.
+constexpr std::size_t HeaderRoom = 2 * number_format::MaxIntegerLength + 3;
+constexpr std::size_t CoordinateRoom = 2 * number_format::MaxFixedLength + 4;
+
+char* put(char* out, const char* text, std::size_t size) {
+  std::memcpy(out, text, size);
+  return out + size;
+}
+
+char* write_coordinates(char* out, double x, double y) {
+  out = write_fixed6(out, x);
+  *out++ = ' ';
+  out = write_fixed6(out, y);
+  return put(out, "\r\n", 2);
+}
+
+OutputFile& vector_file() {
+  if (!State.VecOutput) fail("Internal error: the vector file is not open");
+  return *State.VecOutput;
+}
+
+// A slot past the end of a table is a reader's mistake; it must not become
+// a read out of bounds.
+void require_slots(std::size_t count, std::size_t table_size) {
+  if (count >= table_size) fail("Internal error: a record names a slot past the end of its table");
+}
+
+std::unique_ptr<OutputFile> create_output(const std::string& path) {
+  HostPath host = host_path_for(path, /*creating=*/true);
+  if (!host.error.empty()) fail_not_opened(path, host.error, /*black_background=*/true);
+  std::optional<FileIdentity> input;
+  if (State.Input) input = FileIdentity{State.Input->device(), State.Input->inode()};
+  std::string reason;
+  auto file = OutputFile::create(path, host.path, input, reason);
+  if (!file) fail_not_opened(path, reason, /*black_background=*/true);
+  return file;
+}
+
+}  // namespace
+
+void Open_Out_File() {
+  State.VecOutput = create_output(State.VecOutPath);
+  State.DvcOutput = create_output(State.DvcOutPath);
+}
+
+void Point_Rite(std::size_t PointCount) {
+  require_slots(PointCount, std::min(State.PointX.size(), State.PointY.size()));
+  OutputFile& vec = vector_file();
+  char* out = vec.reserve(HeaderRoom + CoordinateRoom);
+  out = write_integer(out, State.Feature_ID);
+  out = put(out, " 1\r\n", 4);
+  out = write_coordinates(out, State.PointX[PointCount], State.PointY[PointCount]);
+  vec.advance(out);
+}
+
+void Line_Rite(std::size_t VertexCount) {
+  require_slots(VertexCount, std::min(State.LineX.size(), State.LineY.size()));
+  OutputFile& vec = vector_file();
+  char* out = vec.reserve(HeaderRoom);
+  out = write_integer(out, State.Feature_ID);
+  *out++ = ' ';
+  out = write_unsigned(out, VertexCount);
+  vec.advance(put(out, "\r\n", 2));
+  const double* xs = State.LineX.data();
+  const double* ys = State.LineY.data();
+  for (std::size_t Counter = 1; Counter <= VertexCount; ++Counter) {
+    out = vec.reserve(CoordinateRoom + 1);
+    *out++ = ' ';
+    vec.advance(write_coordinates(out, xs[Counter], ys[Counter]));
+  }
+}
+
+void Terminator_Rite() { vector_file().write("0 0\r\n"); }
+
+void Close_Out_Files() {
+  if (!State.VecOutput || !State.DvcOutput) fail("Internal error: the output files are not open");
+  State.VecOutput->finish();
+  State.DvcOutput->finish();
+  std::string failure = move_into_place(*State.VecOutput, *State.DvcOutput);
+  if (!failure.empty()) fail(failure);
+  State.VecOutput.reset();
+  State.DvcOutput.reset();
+}
