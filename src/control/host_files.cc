@@ -24,5 +24,3 @@ HostFileCalls& host_files() {
   static HostFileCalls calls = real_host_files();
   return calls;
 }
-
-HostPath host_path_for(std::string_view dos_path, bool /*creating*/) { return HostPath{std::string(dos_path), {}}; }

@@ -32,9 +32,10 @@ HostFileCalls real_host_files();
 
 // A name as the operator gave it, given its DOS meaning on this host: both
 // '\' and '/' separate the parts of a path; a path that exists as written is
-// used as written; otherwise each part is matched against its directory's
-// entries without regard to case, and a single match is used. `error` is
-// set (and `path` left empty) when a part matches several entries.
+// used as written; otherwise each part that does not exist as written is
+// matched against its directory's entries without regard to case, and a
+// single match is used. `error` is set (and `path` left empty) when such a
+// part matches several entries.
 // `creating`: the last part names a file to be created, which keeps the name
 // as written when it matches no entry.
 struct HostPath {

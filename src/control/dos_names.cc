@@ -1,0 +1,101 @@
+// DOS names on a POSIX host: the dialogue and the arguments give paths as an
+// operator on DOS would, with either separator and in any letter case. Each
+// part that does not exist as written is looked up in its directory without
+// regard to case, so C:\DATA reaches nothing but ROADS.UNG reaches roads.ung.
+#include <dirent.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/host_files.h"
+
+namespace {
+
+bool is_separator(char ch) { return ch == '\\' || ch == '/'; }
+
+// Only a to z fold, as the dialogue's upper-casing does.
+char folded(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+bool same_dos_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+}
+
+std::vector<std::string> parts_of(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    // Empty parts (a doubled or trailing separator) name nothing.
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return host_files().stat(path.c_str(), &info) == 0;
+}
+
+// The entries of `directory` that have the DOS name `part`, sorted. An
+// unreadable directory has none: the part is then used as written and the
+// open reports the host's reason.
+std::vector<std::string> entries_named(const std::string& directory, std::string_view part) {
+  std::vector<std::string> matches;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.empty() ? "." : directory.c_str()), ::closedir);
+  if (!dir) return matches;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (same_dos_name(entry->d_name, part)) matches.emplace_back(entry->d_name);
+  }
+  std::sort(matches.begin(), matches.end());
+  return matches;
+}
+
+std::string joined(const std::string& directory, std::string_view part) {
+  if (directory.empty()) return std::string(part);
+  if (directory.back() == '/') return directory + std::string(part);
+  return directory + '/' + std::string(part);
+}
+
+std::string ambiguity(std::string_view part, const std::vector<std::string>& matches) {
+  std::string text = "The name " + std::string(part) + " is ambiguous here: it matches";
+  for (std::size_t i = 0; i < matches.size(); ++i) text += (i == 0 ? " " : ", ") + matches[i];
+  return text;
+}
+
+}  // namespace
+
+// A part that exists as written is used as written, as the whole path is,
+// even when other entries differ from it only in case. Reading and creating
+// resolve alike: a part that matches no entry is kept as written, so a file
+// to be created gets the name it was given and a missing input fails to open
+// with the host's own reason.
+HostPath host_path_for(std::string_view dos_path, bool /*creating*/) {
+  std::string as_written(dos_path);
+  if (as_written.empty() || exists(as_written)) return HostPath{as_written, {}};
+
+  std::string resolved = is_separator(dos_path.front()) ? "/" : "";
+  bool matching = true;
+  for (const std::string& part : parts_of(dos_path)) {
+    if (!matching || part == "." || part == "..") {
+      resolved = joined(resolved, part);
+      continue;
+    }
+    std::string exact = joined(resolved, part);
+    if (exists(exact)) {
+      resolved = exact;
+      continue;
+    }
+    std::vector<std::string> matches = entries_named(resolved, part);
+    if (matches.size() > 1) return HostPath{{}, ambiguity(part, matches)};
+    // Past a part that names nothing there are no directories to look in.
+    matching = matches.size() == 1;
+    resolved = joined(resolved, matching ? matches.front() : part);
+  }
+  return HostPath{resolved, {}};
+}

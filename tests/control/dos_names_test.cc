@@ -1,0 +1,102 @@
+// DOS names on this host: separators, letter case, ambiguity and names of
+// files still to be created, in a scratch directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "control/host_files.h"
+#include "support/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScratchDirectory;
+
+// Relative names are resolved from inside the scratch directory.
+class DosNames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_.path() / "data" / "sub");
+    fs::create_directories(dir_.path() / "Twin");
+    fs::create_directories(dir_.path() / "twin");
+    fs::create_directories(dir_.path() / "c:" / "data");
+    for (const char* file : {"data/roads.ung", "data/sub/Wells.ung", "data/old.vec", "data/a\\b.ung",
+                             "data/dup.ung", "data/DUP.ung", "c:/data/roads.ung", "Twin/x.ung"})
+      dir_.write(file, "");
+    previous_ = fs::current_path();
+    fs::current_path(dir_.path());
+  }
+  void TearDown() override { fs::current_path(previous_); }
+
+  ScratchDirectory dir_;
+  fs::path previous_;
+};
+
+TEST_F(DosNames, ResolvesEachPartWithoutRegardToCase) {
+  struct Case {
+    const char* dos_path;
+    bool creating;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"data/roads.ung", false, "data/roads.ung"},
+      {"DATA\\ROADS.UNG", false, "data/roads.ung"},
+      {"Data/Sub\\WELLS.UNG", false, "data/sub/Wells.ung"},
+      // A typed trailing backslash doubles the separator.
+      {"DATA\\\\ROADS.UNG", false, "data/roads.ung"},
+      {".\\DATA\\SUB\\..\\ROADS.UNG", false, "./data/sub/../roads.ung"},
+      // No drive letters here: C: is a name like any other.
+      {"C:\\DATA\\ROADS.UNG", false, "c:/data/roads.ung"},
+      // A name that exists as written is not taken apart.
+      {"data/a\\b.ung", false, "data/a\\b.ung"},
+      // A missing part and everything behind it stay as written.
+      {"DATA\\MISSING\\ROADS.UNG", false, "data/MISSING/ROADS.UNG"},
+      {"D:\\OUT\\NEW.VEC", true, "D:/OUT/NEW.VEC"},
+      // A file to be created takes an existing file's name, or its own.
+      {"DATA\\OLD.VEC", true, "data/old.vec"},
+      {"DATA\\ROADS.VEC", true, "data/ROADS.VEC"},
+      {"DATA\\SUB\\WELLS.DVC", true, "data/sub/WELLS.DVC"},
+  };
+  for (const Case& c : cases) {
+    HostPath host = host_path_for(c.dos_path, c.creating);
+    EXPECT_EQ(host.path, c.expected) << c.dos_path;
+    EXPECT_EQ(host.error, "") << c.dos_path;
+  }
+}
+
+TEST_F(DosNames, AbsolutePathsKeepTheirRoot) {
+  std::string base = dir_.path().string();
+  std::string dos_base = base;
+  for (char& ch : dos_base)
+    if (ch == '/') ch = '\\';
+  EXPECT_EQ(host_path_for(dos_base + "\\DATA\\ROADS.UNG", false).path, base + "/data/roads.ung");
+  EXPECT_EQ(host_path_for(base + "/DATA/ROADS.VEC", true).path, base + "/data/ROADS.VEC");
+}
+
+TEST_F(DosNames, SeveralMatchesAreRefusedAsAmbiguous) {
+  for (const char* dos_path : {"DATA\\DUP.UNG", "data/dup.UNG", "TWIN\\X.UNG", "TWIN\\NEW.VEC"}) {
+    for (bool creating : {false, true}) {
+      HostPath host = host_path_for(dos_path, creating);
+      EXPECT_EQ(host.path, "") << dos_path;
+      EXPECT_NE(host.error.find("ambiguous"), std::string::npos) << dos_path << ": " << host.error;
+    }
+  }
+  HostPath host = host_path_for("DATA\\DUP.UNG", false);
+  EXPECT_NE(host.error.find("DUP.ung, dup.ung"), std::string::npos) << host.error;
+}
+
+TEST_F(DosNames, PartWrittenExactlyIsUsedEvenWithCaseTwins) {
+  EXPECT_EQ(host_path_for("data/dup.ung", false).path, "data/dup.ung");
+  EXPECT_EQ(host_path_for("Twin/X.UNG", false).path, "Twin/x.ung");
+  EXPECT_EQ(host_path_for("Twin\\NEW.VEC", true).path, "Twin/NEW.VEC");
+}
+
+TEST_F(DosNames, ResolvedNamesOpen) {
+  HostPath host = host_path_for("DATA\\SUB\\WELLS.UNG", false);
+  struct stat info;
+  EXPECT_EQ(host_files().stat(host.path.c_str(), &info), 0) << host.path;
+}
+
+}  // namespace

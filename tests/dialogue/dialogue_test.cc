@@ -1,0 +1,286 @@
+// The welcome screen and the file-name dialogue, run in-process with a
+// headless console whose standard input holds the operator's answers.
+#include "dialogue/dialogue.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "control/conversion_state.h"
+#include "control/driver.h"
+#include "control/run_end.h"
+
+namespace {
+
+using console::Cell;
+using console::Screen;
+using console::TerminalDefault;
+
+class Dialogue : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    console::close();
+    close_streams();
+  }
+
+  // Standard input with `answers`, then its end; a fresh state and console.
+  void answer(const std::string& answers) {
+    close_streams();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+    ::close(fds[1]);
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ASSERT_GE(devnull, 0);
+    streams_ = {fds[0], devnull, devnull};
+    State = ConversionState{};
+    console::open(streams_);
+  }
+
+  console::Streams streams_{-1, -1, -1};
+
+ private:
+  void close_streams() {
+    if (streams_.in >= 0) ::close(streams_.in);
+    if (streams_.out >= 0) ::close(streams_.out);
+    streams_ = {-1, -1, -1};
+  }
+};
+
+TEST_F(Dialogue, WelcomeScreenMatchesItsLayoutCellByCell) {
+  answer("x\n");
+  Intro();
+  const Screen& screen = console::screen();
+
+  struct Band {
+    int row;
+    std::string text;
+    int fg;
+    int bg;
+  };
+  const std::vector<Band> bands = {
+      {1, std::string(33, ' ') + "Welcome to ", console::LightMagenta, console::Black},
+      {2, std::string(32, ' ') + "** KAVLOR **", console::LightMagenta, console::Black},
+      {4, " This program will translate ARC/Info \".UNG\" files (created from the UNGEN   ", console::Black,
+       console::Cyan},
+      {5, " command) into IDRISI vector format files. The user must enter the path to   ", console::Black,
+       console::Cyan},
+      {6, " the input file and then the filename itself (including extention). The user ", console::Black,
+       console::Cyan},
+      {7, " may then accept the default, or change, the output path and filename of the ", console::Black,
+       console::Cyan},
+      {8, " generated IDRISI vector file (.VEC) and documentation file (.DVC).          ", console::Black,
+       console::Cyan},
+      {20, std::string(25, ' ') + "Press any key to continue...", console::Red, console::Black},
+  };
+  std::array<Cell, Screen::Columns * Screen::Rows> expected{};
+  for (const Band& band : bands)
+    for (std::size_t i = 0; i < band.text.size(); ++i)
+      expected[static_cast<std::size_t>((band.row - 1) * Screen::Columns) + i] =
+          Cell{band.text[i], band.fg, band.bg};
+
+  for (int row = 1; row <= Screen::Rows; ++row)
+    for (int col = 1; col <= Screen::Columns; ++col) {
+      const Cell& want = expected[static_cast<std::size_t>((row - 1) * Screen::Columns + col - 1)];
+      const Cell& got = screen.at(col, row);
+      EXPECT_EQ(got, want) << "row " << row << ", column " << col << ": '" << got.ch << "' " << got.fg << "/"
+                           << got.bg;
+    }
+  EXPECT_EQ(screen.cursor_col, 54);
+  EXPECT_EQ(screen.cursor_row, 20);
+  EXPECT_EQ(bands[2].text.size(), 77u);
+}
+
+TEST_F(Dialogue, WelcomeScreenWaitsForExactlyOneKey) {
+  answer("n\nc:\\data\n");
+  Intro();
+  EXPECT_EQ(console::scan_word(), "c:\\data");
+}
+
+// What the dialogue leaves in the state for one set of answers.
+struct Naming {
+  const char* answers;
+  int InOut;
+  const char* InPath;
+  const char* InName;
+  const char* VecOutName;
+  const char* DvcOutName;
+  const char* VecOutPath;
+  const char* DvcOutPath;
+  std::ptrdiff_t Size;
+  char OutFilenameOK;
+};
+
+const Naming namings[] = {
+    {"c:\\data\nroads.ung\ny\n", 1, "C:\\DATA\\ROADS.UNG", "ROADS.UNG", "ROADS.VEC", "ROADS.DVC",
+     "C:\\DATA\\ROADS.VEC", "C:\\DATA\\ROADS.DVC", 5, 'Y'},
+    // Path and name on one line answer both word prompts.
+    {"c:\\data roads.ung\nY\n", 1, "C:\\DATA\\ROADS.UNG", "ROADS.UNG", "ROADS.VEC", "ROADS.DVC",
+     "C:\\DATA\\ROADS.VEC", "C:\\DATA\\ROADS.DVC", 5, 'Y'},
+    // A trailing backslash still gets the separator.
+    {"c:\\data\\\nroads.ung\nn\n", 1, "C:\\DATA\\\\ROADS.UNG", "ROADS.UNG", "ROADS.VEC", "ROADS.DVC",
+     "C:\\DATA\\\\ROADS.VEC", "C:\\DATA\\\\ROADS.DVC", 5, 'N'},
+    // The last four characters are replaced, whatever they are.
+    {"c:\\data\nroads\n\n", 1, "C:\\DATA\\ROADS", "ROADS", "R.VEC", "R.DVC", "C:\\DATA\\R.VEC",
+     "C:\\DATA\\R.DVC", 1, '\r'},
+    {"c:\\data\nroads.txt\nx\n", 1, "C:\\DATA\\ROADS.TXT", "ROADS.TXT", "ROADS.VEC", "ROADS.DVC",
+     "C:\\DATA\\ROADS.VEC", "C:\\DATA\\ROADS.DVC", 5, 'X'},
+    // Only a to z are made capitals.
+    {"/home/me/d-1_\xe4\nstra\xdf"
+     "e.ung\ny\n",
+     1,
+     "/HOME/ME/D-1_\xe4\\STRA\xdf"
+     "E.UNG",
+     "STRA\xdf"
+     "E.UNG",
+     "STRA\xdf"
+     "E.VEC",
+     "STRA\xdf"
+     "E.DVC",
+     "/HOME/ME/D-1_\xe4\\STRA\xdf"
+     "E.VEC",
+     "/HOME/ME/D-1_\xe4\\STRA\xdf"
+     "E.DVC",
+     6, 'Y'},
+    // Blank lines before a word are skipped.
+    {"\n  \nc:\\data\n\nroads.ung\ny\n", 1, "C:\\DATA\\ROADS.UNG", "ROADS.UNG", "ROADS.VEC", "ROADS.DVC",
+     "C:\\DATA\\ROADS.VEC", "C:\\DATA\\ROADS.DVC", 5, 'Y'},
+    // Output mode names only the outputs.
+    {"d:\\out\nnew.ung\nn\n", -1, "", "", "NEW.VEC", "NEW.DVC", "D:\\OUT\\NEW.VEC", "D:\\OUT\\NEW.DVC", 3,
+     'N'},
+    {"d:\\out\nnew.ung\ny\n", 0, "", "", "NEW.VEC", "NEW.DVC", "D:\\OUT\\NEW.VEC", "D:\\OUT\\NEW.DVC", 3,
+     'Y'},
+};
+
+TEST_F(Dialogue, FillsTheNamesFromTheAnswers) {
+  for (const Naming& n : namings) {
+    SCOPED_TRACE(n.answers);
+    answer(n.answers);
+    Get_Filenames(n.InOut);
+    EXPECT_EQ(State.InPath, n.InPath);
+    EXPECT_EQ(State.InName, n.InName);
+    EXPECT_EQ(State.VecOutName, n.VecOutName);
+    EXPECT_EQ(State.DvcOutName, n.DvcOutName);
+    EXPECT_EQ(State.VecOutPath, n.VecOutPath);
+    EXPECT_EQ(State.DvcOutPath, n.DvcOutPath);
+    EXPECT_EQ(State.Size, n.Size);
+    EXPECT_EQ(State.OutFilenameOK, n.OutFilenameOK);
+  }
+}
+
+TEST_F(Dialogue, OutputModeKeepsTheInputNames) {
+  answer("c:\\data\nroads.ung\nn\nd:\\out\nnew.ung\ny\n");
+  Get_Filenames(1);
+  Get_Filenames(-1);
+  EXPECT_EQ(State.InPath, "C:\\DATA\\ROADS.UNG");
+  EXPECT_EQ(State.InName, "ROADS.UNG");
+  EXPECT_EQ(State.VecOutPath, "D:\\OUT\\NEW.VEC");
+  EXPECT_EQ(State.DvcOutPath, "D:\\OUT\\NEW.DVC");
+  EXPECT_EQ(State.Size, 3);
+}
+
+TEST_F(Dialogue, WordsBeyondThoseAskedForStayPendingAndDoNotAnswerTheKey) {
+  answer("c:\\data roads.ung 2.5\ny\n");
+  Get_Filenames(1);
+  EXPECT_EQ(State.OutFilenameOK, 'Y');
+  EXPECT_EQ(console::scan_word(), "2.5");
+}
+
+TEST_F(Dialogue, LeavesABlankGreenOnBlackScreen) {
+  answer("c:\\data\nroads.ung\ny\n");
+  console::textcolor(console::Red);
+  console::cprintf("left over");
+  Get_Filenames(1);
+  const Screen& screen = console::screen();
+  for (int row = 1; row <= Screen::Rows; ++row)
+    for (int col = 1; col <= Screen::Columns; ++col)
+      ASSERT_EQ(screen.at(col, row), (Cell{' ', console::Green, console::Black})) << row << "," << col;
+  EXPECT_EQ(screen.cursor_col, 1);
+  EXPECT_EQ(screen.cursor_row, 1);
+  EXPECT_EQ(screen.fg, console::Green);
+  EXPECT_EQ(screen.bg, console::Black);
+}
+
+std::string padded(const std::string& text) { return text + std::string(Screen::Columns - text.size(), ' '); }
+
+// Without a terminal nothing echoes the typed words, so each prompt stands
+// two rows below the one before (at a terminal the echo and the Enter make
+// that rows 3, 6 and 9).
+TEST_F(Dialogue, PromptsStandInGreenOnTheirRows) {
+  answer("c:\\data\nroads.ung\n");
+  Propose_Names(1);
+  const Screen& screen = console::screen();
+  EXPECT_EQ(screen.row_text(1), padded(""));
+  EXPECT_EQ(screen.row_text(2), padded(""));
+  EXPECT_EQ(screen.row_text(3), padded("Enter the full path to the input filename: "));
+  EXPECT_EQ(screen.row_text(4), padded(""));
+  EXPECT_EQ(screen.row_text(5), padded("Enter the input filename (and extension): "));
+  EXPECT_EQ(screen.row_text(6), padded(""));
+  EXPECT_EQ(screen.row_text(7),
+            padded("Accept default Output path and filename: \"C:\\DATA\\ROADS.VEC\" (Y/N)? "));
+  for (int col = 1; col <= 10; ++col) {
+    EXPECT_EQ(screen.at(col, 3).fg, console::Green);
+    EXPECT_EQ(screen.at(col, 3).bg, console::Black);
+  }
+}
+
+TEST_F(Dialogue, OutputModePromptsSayOutput) {
+  answer("d:\\out\nnew.ung\n");
+  Propose_Names(-1);
+  const Screen& screen = console::screen();
+  EXPECT_EQ(screen.row_text(3), padded("Enter the full path to the output filename: "));
+  EXPECT_EQ(screen.row_text(5), padded("Enter the output filename (and extension): "));
+  EXPECT_EQ(screen.row_text(7),
+            padded("Accept default Output path and filename: \"D:\\OUT\\NEW.VEC\" (Y/N)? "));
+}
+
+TEST_F(Dialogue, NameTooShortForTheExtensionIsAskedForAgain) {
+  answer("c:\\data\nab\nroads.ung\n");
+  Propose_Names(1);
+  const Screen& screen = console::screen();
+  EXPECT_EQ(screen.row_text(6), padded("\"AB\" is too short to take the .VEC and .DVC extensions."));
+  EXPECT_EQ(screen.row_text(8), padded("Enter the input filename (and extension): "));
+  EXPECT_EQ(screen.row_text(10),
+            padded("Accept default Output path and filename: \"C:\\DATA\\ROADS.VEC\" (Y/N)? "));
+  EXPECT_EQ(State.InPath, "C:\\DATA\\ROADS.UNG");
+  EXPECT_EQ(State.Size, 5);
+}
+
+TEST_F(Dialogue, StandardInputEndingBeforeANameFails) {
+  answer("c:\\data\n");
+  try {
+    Get_Filenames(1);
+    FAIL() << "the dialogue returned without a name";
+  } catch (const RunEnd& ending) {
+    EXPECT_EQ(ending.status, exit_status::Failure);
+  }
+}
+
+// The driver's order: a refusal leads to output mode once, whatever its
+// own answer. Later answers are left for a third dialogue that must not run.
+TEST_F(Dialogue, InteractiveRunAsksForOutputNamesOnlyAfterARefusal) {
+  struct Run {
+    const char* answers;
+    const char* VecOutPath;
+  };
+  const Run runs[] = {
+      {"x\nc:\\data\nroads.ung\ny\nd:\\out\nnew.ung\nn\n", "C:\\DATA\\ROADS.VEC"},
+      {"x\nc:\\data\nroads.ung\nn\nd:\\out\nnew.ung\nn\ne:\\x\nthird.ung\ny\n", "D:\\OUT\\NEW.VEC"},
+      {"x\nc:\\data\nroads.ung\n\nd:\\out\nnew.ung\ny\ne:\\x\nthird.ung\ny\n", "D:\\OUT\\NEW.VEC"},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.answers);
+    answer(r.answers);
+    const char* argv[] = {"kavlor"};
+    run(1, argv, streams_);
+    EXPECT_EQ(State.InPath, "C:\\DATA\\ROADS.UNG");
+    EXPECT_EQ(State.VecOutPath, r.VecOutPath);
+  }
+}
+
+}  // namespace
