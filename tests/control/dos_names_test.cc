@@ -87,6 +87,13 @@ TEST_F(DosNames, SeveralMatchesAreRefusedAsAmbiguous) {
   EXPECT_NE(host.error.find("DUP.ung, dup.ung"), std::string::npos) << host.error;
 }
 
+TEST_F(DosNames, NameWithANulIsRefused) {
+  using namespace std::string_literals;
+  HostPath host = host_path_for("data/roads.ung\0.txt"s, false);
+  EXPECT_EQ(host.path, "");
+  EXPECT_NE(host.error, "");
+}
+
 TEST_F(DosNames, PartWrittenExactlyIsUsedEvenWithCaseTwins) {
   EXPECT_EQ(host_path_for("data/dup.ung", false).path, "data/dup.ung");
   EXPECT_EQ(host_path_for("Twin/X.UNG", false).path, "Twin/x.ung");

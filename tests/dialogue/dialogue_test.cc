@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "control/conversion_state.h"
 #include "control/driver.h"
 #include "control/run_end.h"
+#include "support/program.h"
 
 namespace {
 
@@ -273,6 +275,11 @@ TEST_F(Dialogue, InteractiveRunAsksForOutputNamesOnlyAfterARefusal) {
       {"x\nc:\\data\nroads.ung\nn\nd:\\out\nnew.ung\nn\ne:\\x\nthird.ung\ny\n", "D:\\OUT\\NEW.VEC"},
       {"x\nc:\\data\nroads.ung\n\nd:\\out\nnew.ung\ny\ne:\\x\nthird.ung\ny\n", "D:\\OUT\\NEW.VEC"},
   };
+  // Whatever the phases after the dialogue make of these names, they do it
+  // in a scratch directory.
+  testing_support::ScratchDirectory scratch;
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(scratch.path());
   for (const Run& r : runs) {
     SCOPED_TRACE(r.answers);
     answer(r.answers);
@@ -281,6 +288,7 @@ TEST_F(Dialogue, InteractiveRunAsksForOutputNamesOnlyAfterARefusal) {
     EXPECT_EQ(State.InPath, "C:\\DATA\\ROADS.UNG");
     EXPECT_EQ(State.VecOutPath, r.VecOutPath);
   }
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace
