@@ -1,18 +1,79 @@
-// The input file, read through a large buffer as a DOS text file.
+// The input file, read through a large buffer as a DOS text file: every CR
+// is dropped and the first Ctrl-Z ends the input. The readers move over it
+// field by field; line ends are counted as they pass, for the messages.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 class InputFile {
  public:
-  virtual ~InputFile() = default;
+  // Fields longer than this are not taken in one piece (no number is).
+  static constexpr std::size_t MaxFieldLength = 64 * 1024;
+
+  // Takes over `fd`, an open regular file described by `info`; `name` stands
+  // for it in messages.
+  InputFile(int fd, std::string name, const struct stat& info);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
 
   // Identity of the opened file, so that an output path naming the input
   // itself can be refused.
   dev_t device() const { return device_; }
   ino_t inode() const { return inode_; }
+  int descriptor() const { return fd_; }
+  off_t byte_size() const { return byte_size_; }
+  const std::string& name() const { return name_; }
 
- protected:
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  // Line of the next character, counted from 1.
+  std::uint64_t line() const { return line_; }
+  // Characters read so far, CRs not counted.
+  std::int64_t position() const { return base_position_ + (cursor_ - buffer_.get()); }
+
+  // Moves over blanks, tabs, vertical tabs, form feeds, commas and line ends.
+  void skip_separators();
+  // The same, but stops at a line end.
+  void skip_blanks();
+  // No character left.
+  bool at_end() { return cursor_ == end_ && !fill(); }
+  // A line end or the end of the input comes next.
+  bool at_line_end() { return at_end() || *cursor_ == '\n'; }
+  // The characters up to the next separator, line end or end of input, and
+  // moves behind them. A field longer than MaxFieldLength comes back cut to
+  // that length, with `whole` false; the rest of it stays unread.
+  std::string_view take_field(bool& whole);
+  // The next `count` characters, or all that are left if fewer; the cursor
+  // does not move. `count` is at most MaxFieldLength.
+  std::string_view ahead(std::size_t count);
+  // Moves behind the next line end, or to the end of the input.
+  void pass_over_line();
+
+ private:
+  // Reads more input behind what is left from `keep` on, which moves to the
+  // front of the buffer. False when the input has ended.
+  bool fill(const char* keep);
+  bool fill() { return fill(cursor_); }
+  // Decodes `count` bytes just read at `raw`: stops at a Ctrl-Z and drops
+  // CRs. Returns how many characters remain.
+  std::size_t decode(char* raw, std::size_t count);
+
+  int fd_;
+  std::string name_;
+  dev_t device_;
+  ino_t inode_;
+  off_t byte_size_;
+
+  std::unique_ptr<char[]> buffer_;
+  const char* cursor_;
+  const char* end_;
+  std::int64_t base_position_ = 0;  // position of the buffer's first character
+  std::uint64_t line_ = 1;
+  bool input_ended_ = false;  // nothing more will come from the file
 };

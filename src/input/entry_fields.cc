@@ -1,0 +1,153 @@
+#include "input/entry_fields.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "console/console.h"
+#include "control/run_end.h"
+#include "input/numbers.h"
+
+namespace {
+
+constexpr std::size_t ShownFieldLength = 40;
+
+// A field as the message shows it: quoted, cut when long, with the bytes
+// that would not print (or would confuse a terminal) as \xNN.
+std::string quote(std::string_view field, bool whole) {
+  std::string shown = "\"";
+  bool cut = !whole || field.size() > ShownFieldLength;
+  if (field.size() > ShownFieldLength) field = field.substr(0, ShownFieldLength);
+  for (char c : field) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\') {
+      shown += c;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    shown += escaped;
+  }
+  shown += cut ? "...\"" : "\"";
+  return shown;
+}
+
+[[noreturn]] void malformed(const InputFile& input, std::uint64_t line, const Expected& expected,
+                            const std::string& found) {
+  fail(input.name() + ":" + std::to_string(line) + ": expected " + describe(expected) + ", found " + found);
+}
+
+// Moves to where the next number must start; ends the run when nothing is
+// there to be read.
+void move_to_number(InputFile& input, Place place, const Expected& expected) {
+  if (place == Place::AfterAnySpace) {
+    input.skip_separators();
+    if (input.at_end()) malformed(input, input.line(), expected, "the end of the input");
+    return;
+  }
+  input.skip_blanks();
+  if (input.at_line_end())
+    malformed(input, input.line(), expected, input.at_end() ? "the end of the input" : "the end of the line");
+}
+
+template <typename Number, typename Parse>
+Number read_number(InputFile& input, Place place, const Expected& expected, Parse parse, const char* range) {
+  move_to_number(input, place, expected);
+  std::uint64_t line = input.line();
+  bool whole = true;
+  std::string_view field = input.take_field(whole);
+  Number value{};
+  NumberStatus status = whole ? parse(field, value) : NumberStatus::NotANumber;
+  if (status == NumberStatus::Ok) return value;
+  std::string found = quote(field, whole);
+  if (status == NumberStatus::OutOfRange) found += range;
+  malformed(input, line, expected, found);
+}
+
+// The numbers on the line at the start of `text`, up to a field that begins
+// with E (an END marker; no number does). `rest` is what follows the line.
+struct LineFields {
+  bool complete = false;  // the line ends within `text`
+  bool blank = true;
+  int numbers = 0;
+};
+
+LineFields fields_on_first_line(std::string_view text, bool input_ends_there, std::string_view& rest) {
+  LineFields counted;
+  std::size_t line_end = text.find('\n');
+  counted.complete = line_end != std::string_view::npos || input_ends_there;
+  std::string_view line = text.substr(0, line_end);
+  rest = line_end == std::string_view::npos ? std::string_view{} : text.substr(line_end + 1);
+  constexpr std::string_view Separators = " \t\v\f,";
+  for (std::size_t at = line.find_first_not_of(Separators); at != std::string_view::npos;
+       at = line.find_first_not_of(Separators, at)) {
+    counted.blank = false;
+    if (line[at] == 'E' || line[at] == 'e') break;
+    ++counted.numbers;
+    at = line.find_first_of(Separators, at);
+  }
+  return counted;
+}
+
+// The numbers on the line the input stands at and on the next line that is
+// not blank; -1 where that line does not lie within the look-ahead.
+struct FirstLines {
+  int first = -1;
+  int second = -1;
+};
+
+FirstLines first_lines(InputFile& input) {
+  std::string_view text = input.ahead(InputFile::MaxFieldLength);
+  bool input_ends = text.size() < InputFile::MaxFieldLength;
+  FirstLines counts;
+  std::string_view rest;
+  LineFields line = fields_on_first_line(text, input_ends, rest);
+  if (!line.complete) return counts;
+  counts.first = line.numbers;
+  while (!rest.empty()) {
+    line = fields_on_first_line(rest, input_ends, rest);
+    if (!line.complete) return counts;
+    if (line.blank) continue;
+    counts.second = line.numbers;
+    return counts;
+  }
+  return counts;
+}
+
+}  // namespace
+
+std::string describe(const Expected& expected) {
+  std::string text = std::string(expected.what) + " " + std::to_string(expected.number);
+  if (expected.owner != nullptr)
+    text += std::string(" of ") + expected.owner + " " + std::to_string(expected.owner_number);
+  return text + expected.note;
+}
+
+std::int32_t read_id(InputFile& input, Place place, const Expected& expected) {
+  return read_number<std::int32_t>(input, place, expected, parse_id,
+                                   ", beyond the range of an ID (-2147483648 to 2147483647)");
+}
+
+double read_coordinate(InputFile& input, Place place, const Expected& expected) {
+  return read_number<double>(input, place, expected, parse_coordinate, ", beyond the range of a double");
+}
+
+void expect_line_end(InputFile& input, const Expected& after) {
+  input.skip_blanks();
+  if (input.at_line_end()) return;
+  std::uint64_t line = input.line();
+  bool whole = true;
+  std::string_view field = input.take_field(whole);
+  fail(input.name() + ":" + std::to_string(line) + ": expected the end of the line after " + describe(after) +
+       ", found " + quote(field, whole));
+}
+
+bool first_point_is_3d(InputFile& input) { return first_lines(input).first == 4; }
+
+bool first_line_is_3d(InputFile& input) {
+  FirstLines counts = first_lines(input);
+  return counts.first == 1 && counts.second == 3;
+}
+
+void tell_z_dropped(const InputFile& input) {
+  console::error_message(input.name() + ": 3D input: Z values dropped");
+}

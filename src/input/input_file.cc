@@ -1,0 +1,147 @@
+#include "input/input_file.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "control/host_files.h"
+#include "control/run_end.h"
+
+namespace {
+
+constexpr std::size_t BufferSize = 1024 * 1024;
+constexpr char CtrlZ = '\x1a';
+
+enum CharClass : unsigned char { Field, Blank, LineEnd };
+
+// Separators between fields: the white space of scanf, less the CR that
+// decoding has dropped, and the comma that other tools write.
+constexpr std::array<CharClass, 256> Classes = [] {
+  std::array<CharClass, 256> classes{};
+  for (unsigned char c : {' ', '\t', '\v', '\f', ','}) classes[c] = Blank;
+  classes['\n'] = LineEnd;
+  return classes;
+}();
+
+CharClass class_of(char c) { return Classes[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
+InputFile::InputFile(int fd, std::string name, const struct stat& info)
+    : fd_(fd),
+      name_(std::move(name)),
+      device_(info.st_dev),
+      inode_(info.st_ino),
+      byte_size_(info.st_size),
+      buffer_(new char[BufferSize]),
+      cursor_(buffer_.get()),
+      end_(buffer_.get()) {}
+
+InputFile::~InputFile() { host_files().close(fd_); }
+
+void InputFile::skip_separators() {
+  for (;;) {
+    const char* p = cursor_;
+    for (; p != end_; ++p) {
+      CharClass c = class_of(*p);
+      if (c == Field) break;
+      line_ += c == LineEnd;
+    }
+    cursor_ = p;
+    if (p != end_ || !fill()) return;
+  }
+}
+
+void InputFile::skip_blanks() {
+  for (;;) {
+    const char* p = cursor_;
+    while (p != end_ && class_of(*p) == Blank) ++p;
+    cursor_ = p;
+    if (p != end_ || !fill()) return;
+  }
+}
+
+std::string_view InputFile::take_field(bool& whole) {
+  std::size_t length = 0;
+  for (;;) {
+    const char* p = cursor_ + length;
+    while (p != end_ && class_of(*p) == Field) ++p;
+    length = static_cast<std::size_t>(p - cursor_);
+    if (length > MaxFieldLength) break;
+    if (p != end_ || !fill()) {
+      whole = true;
+      std::string_view field(cursor_, length);
+      cursor_ = p;
+      return field;
+    }
+  }
+  whole = false;
+  std::string_view field(cursor_, MaxFieldLength);
+  cursor_ += MaxFieldLength;
+  return field;
+}
+
+std::string_view InputFile::ahead(std::size_t count) {
+  while (static_cast<std::size_t>(end_ - cursor_) < count && fill()) {
+  }
+  std::size_t available = static_cast<std::size_t>(end_ - cursor_);
+  return {cursor_, available < count ? available : count};
+}
+
+void InputFile::pass_over_line() {
+  for (;;) {
+    const void* line_end = std::memchr(cursor_, '\n', static_cast<std::size_t>(end_ - cursor_));
+    if (line_end != nullptr) {
+      cursor_ = static_cast<const char*>(line_end) + 1;
+      ++line_;
+      return;
+    }
+    cursor_ = end_;
+    if (!fill()) return;
+  }
+}
+
+bool InputFile::fill(const char* keep) {
+  char* front = buffer_.get();
+  std::size_t kept = static_cast<std::size_t>(end_ - keep);
+  std::ptrdiff_t cursor_offset = cursor_ - keep;
+  std::memmove(front, keep, kept);
+  base_position_ += keep - front;
+  cursor_ = front + cursor_offset;
+  end_ = front + kept;
+  while (!input_ended_ && end_ == front + kept && kept < BufferSize) {
+    ssize_t count = host_files().read(fd_, front + kept, BufferSize - kept);
+    if (count < 0) {
+      int error = errno;
+      if (error == EINTR) continue;
+      fail(name_ + ":" + std::to_string(line_) +
+           ": the input cannot be read on from here: " + std::strerror(error));
+    }
+    if (count == 0) input_ended_ = true;
+    end_ += decode(front + kept, static_cast<std::size_t>(count));
+  }
+  return end_ != front + kept;
+}
+
+std::size_t InputFile::decode(char* raw, std::size_t count) {
+  if (const void* ctrl_z = std::memchr(raw, CtrlZ, count)) {
+    count = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - raw);
+    input_ended_ = true;
+  }
+  char* out = static_cast<char*>(std::memchr(raw, '\r', count));
+  if (out == nullptr) return count;
+  const char* in = out;
+  const char* const stop = raw + count;
+  while (in != stop) {
+    ++in;  // over the CR
+    const char* next_cr =
+        static_cast<const char*>(std::memchr(in, '\r', static_cast<std::size_t>(stop - in)));
+    const char* segment_end = next_cr != nullptr ? next_cr : stop;
+    std::size_t length = static_cast<std::size_t>(segment_end - in);
+    std::memmove(out, in, length);
+    out += length;
+    in = segment_end;
+  }
+  return static_cast<std::size_t>(out - raw);
+}

@@ -1,0 +1,82 @@
+#include "input/input_opening.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "control/conversion_state.h"
+#include "control/host_files.h"
+#include "control/run_end.h"
+#include "input/input_file.h"
+#include "input/kind_detection.h"
+
+namespace {
+
+const char* not_regular_reason(mode_t mode) {
+  return S_ISDIR(mode) ? "It is a directory, not a file." : "It is not a regular file.";
+}
+
+// Opens the input for reading, or ends the run saying why it cannot be.
+std::unique_ptr<InputFile> open_input() {
+  HostPath host = host_path_for(State.InPath, false);
+  if (!host.error.empty()) fail_not_opened(State.InPath, host.error, false);
+  // Without O_NONBLOCK a FIFO would hang here; a regular file ignores it.
+  int fd = host_files().open(host.path.c_str(), O_RDONLY | O_NONBLOCK, 0);
+  if (fd < 0) fail_not_opened(State.InPath, std::strerror(errno), false);
+  struct stat info {};
+  if (host_files().fstat(fd, &info) != 0) {
+    std::string reason = std::strerror(errno);
+    host_files().close(fd);
+    fail_not_opened(State.InPath, reason, false);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    host_files().close(fd);
+    fail_not_opened(State.InPath, not_regular_reason(info.st_mode), false);
+  }
+  return std::make_unique<InputFile>(fd, State.InPath, info);
+}
+
+[[noreturn]] void refuse_tail() {
+  console::cprintf("End of File reached...exiting program");
+  console::delay(1000);
+  State.Input.reset();
+  console::error_message(State.InPath +
+                         ": End of File reached...exiting program (the last line that is not blank must "
+                         "begin with END)");
+  end_run(exit_status::Failure);
+}
+
+bool spells_end(std::string_view text) {
+  return text.size() == 3 && (text[0] == 'E' || text[0] == 'e') && (text[1] == 'N' || text[1] == 'n') &&
+         (text[2] == 'D' || text[2] == 'd');
+}
+
+}  // namespace
+
+void Open_In_File() {
+  State.Input = open_input();
+  char kind = detect_kind(State.Input->descriptor(), State.Input->byte_size(), State.InPath);
+
+  console::window(1, 1, console::Screen::Columns, 1);
+  console::textcolor(console::Red);
+  console::textbackground(console::LightGray);
+  if (kind == 0) refuse_tail();
+  console::cprintf(kind == 'L' ? "Processing line file... " : "Processing point file... ");
+  console::delay(2000);
+  State.File_ID = kind;
+  console::clrscr();
+}
+
+bool Look_For_End() {
+  InputFile& input = *State.Input;
+  input.skip_separators();
+  State.PointerPosition = input.position();
+  if (!spells_end(input.ahead(3))) return false;
+  input.pass_over_line();
+  return true;
+}
