@@ -44,13 +44,20 @@ void show_unit_prompt() {
 
 const char* unit_for(int CoordCode) {
   switch (CoordCode) {
-    case 'm': return "m";
-    case 'f': return "ft";
-    case 'k': return "km";
-    case 'i': return "mi";
-    case 'd': return "deg";
-    case 'r': return "rad";
-    default: return nullptr;
+    case 'm':
+      return "m";
+    case 'f':
+      return "ft";
+    case 'k':
+      return "km";
+    case 'i':
+      return "mi";
+    case 'd':
+      return "deg";
+    case 'r':
+      return "rad";
+    default:
+      return nullptr;
   }
 }
 

@@ -65,8 +65,9 @@ class InterruptsHeld {
 std::string reason_of(int error_number) { return std::strerror(error_number); }
 
 std::string random_suffix() {
-  static std::uint64_t state = static_cast<std::uint64_t>(getpid()) ^
-                               static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  static std::uint64_t state =
+      static_cast<std::uint64_t>(getpid()) ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   // splitmix64
   state += 0x9E3779B97F4A7C15;
   std::uint64_t z = state;

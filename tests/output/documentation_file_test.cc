@@ -1,0 +1,123 @@
+// Make_DVC: the span and the unit as the operator answers them, and the ten
+// lines of the documentation file.
+#include "output/documentation_file.h"
+
+#include "output/output_files.h"
+#include "output_fixture.h"
+
+namespace {
+
+using output_testing::OutputTest;
+using DocumentationFile = OutputTest;
+
+// How many screen rows hold `text`.
+int rows_showing(const std::string& text) {
+  int rows = 0;
+  for (int row = 1; row <= console::Screen::Rows; ++row)
+    if (console::screen().row_text(row).find(text) != std::string::npos) ++rows;
+  return rows;
+}
+
+TEST(Scientific, WritesAsPrintfPercentE) {
+  struct Case {
+    double value;
+    const char* expected;
+  };
+  for (const Case& c :
+       {Case{0, "0.000000E+00"}, Case{-1, "-1.000000E+00"}, Case{1e100, "1.000000E+100"},
+        Case{2500, "2.500000E+03"}, Case{0.125, "1.250000E-01"}, Case{9.22e18, "9.220000E+18"},
+        Case{-9.22e20, "-9.220000E+20"}, Case{12345675, "1.234568E+07"}, Case{1e-300, "1.000000E-300"},
+        Case{-0.0, "-0.000000E+00"}}) {
+    EXPECT_EQ(scientific(c.value), c.expected);
+  }
+}
+
+TEST_F(DocumentationFile, PointExampleGivesTheTenLines) {
+  answer("1\nM\n");
+  State.InPath = "C:\\DATA\\WELLS.UNG";
+  State.File_ID = 'P';
+  State.MinX = -3.75;
+  State.MaxX = 1000.5;
+  State.MinY = 0.125;
+  State.MaxY = 2000.25;
+  Open_Out_File();
+  Make_DVC();
+  Terminator_Rite();
+  Close_Out_Files();
+  EXPECT_EQ(dir_.read("OUT.DVC"),
+            "title       : Conversion of C:\\DATA\\WELLS.UNG\r\n"
+            "data type   : integer\r\n"
+            "file type   : ascii\r\n"
+            "object type : point\r\n"
+            "coord. span :   1.000000E+00\r\n"
+            "coord. unit : m\r\n"
+            "min X       : -3.750000E+00\r\n"
+            "max X       : 1.000500E+03\r\n"
+            "min Y       : 1.250000E-01\r\n"
+            "max Y       : 2.000250E+03\r\n");
+}
+
+// The answers, the span and unit they give, and how often each prompt shows.
+TEST_F(DocumentationFile, SpanAndUnitComeFromTheAnswers) {
+  struct Case {
+    const char* answers;
+    const char* span;
+    const char* unit;
+    int span_prompts;
+    int unit_prompts;
+  };
+  const Case cases[] = {
+      {"2.5e3\nf\n", "2.500000E+03", "ft", 1, 1},      {"1\nx\n\nK\n", "1.000000E+00", "km", 1, 3},
+      {"12 m\nd\n", "1.200000E+01", "deg", 1, 1},      {"\n\n-1\ni\n", "-1.000000E+00", "mi", 1, 1},
+      {"metres\n0\nr\n", "0.000000E+00", "rad", 2, 1}, {"1e999\n.5\nm\n", "5.000000E-01", "m", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    answer(c.answers);
+    State.File_ID = 'L';
+    Open_Out_File();
+    Make_DVC();
+    EXPECT_EQ(rows_showing("Enter the ground distance spanned by a co-ord distance of 1:"), c.span_prompts)
+        << c.answers;
+    EXPECT_EQ(rows_showing("Enter the units of this measurement ( m, ft, km, mi, deg, rad):"), c.unit_prompts)
+        << c.answers;
+    Terminator_Rite();
+    Close_Out_Files();
+    std::string text = dir_.read("OUT.DVC");
+    EXPECT_NE(text.find(std::string("object type : line\r\ncoord. span :   ") + c.span +
+                        "\r\ncoord. unit : " + c.unit + "\r\n"),
+              std::string::npos)
+        << c.answers << "\n"
+        << text;
+    TearDown();
+  }
+}
+
+TEST_F(DocumentationFile, UnitPromptShowsTheKeyLettersInRedOnBlack) {
+  answer("1\nm\n");
+  Open_Out_File();
+  Make_DVC();
+  const std::string prompt = "Enter the units of this measurement ( m, ft, km, mi, deg, rad): ";
+  const std::string colours = "GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGRRGGRGGGRGGGGRRRRGGGGRGGGGG";
+  for (int row = 1; row <= console::Screen::Rows; ++row) {
+    if (console::screen().row_text(row).rfind(prompt, 0) != 0) continue;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const console::Cell& cell = console::screen().at(static_cast<int>(i) + 1, row);
+      EXPECT_EQ(cell.fg, colours[i] == 'R' ? console::Red : console::Green) << "column " << i + 1;
+      EXPECT_EQ(cell.bg, console::Black) << "column " << i + 1;
+    }
+    return;
+  }
+  ADD_FAILURE() << "no unit prompt on the screen";
+}
+
+TEST_F(DocumentationFile, StandardInputEndingBeforeTheSpanFailsAndWritesNothing) {
+  answer("abc\n");
+  Open_Out_File();
+  EXPECT_EQ(ending_of([] { Make_DVC(); }), 1);
+  State.VecOutput.reset();
+  State.DvcOutput.reset();
+  EXPECT_TRUE(dir_.entries().empty());
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The vector file's numbers must be byte-identical with printf's "%d" and
+// "%f", over chosen cases and millions of random ones.
+#include "output/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+using number_format::write_fixed6;
+
+#ifdef KAVLOR_SANITIZED
+constexpr int RandomCases = 100'000;
+#else
+constexpr int RandomCases = 2'000'000;
+#endif
+
+std::string fixed6(double value) {
+  char text[number_format::MaxFixedLength];
+  return {text, write_fixed6(text, value)};
+}
+
+std::string printf_fixed(double value) {
+  char text[number_format::MaxFixedLength + 1];
+  std::snprintf(text, sizeof text, "%f", value);
+  return text;
+}
+
+TEST(FixedFormat, ChosenValuesAreWrittenAsPrintfWritesThem) {
+  struct Case {
+    double value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0.0, "0.000000"},
+      {-0.0, "-0.000000"},
+      {0.1234567, "0.123457"},
+      {4500000, "4500000.000000"},
+      {1e15, "1000000000000000.000000"},
+      {1e-7, "0.000000"},
+      {-1e-7, "-0.000000"},
+      {0.0000005, "0.000000"},
+      {0.0000015, "0.000002"},
+      {-3.75, "-3.750000"},
+      {1000.5, "1000.500000"},
+      // Exact binary ties round to an even last digit.
+      {0.0078125, "0.007812"},
+      {0.0234375, "0.023438"},
+      {-0.0078125, "-0.007812"},
+      {12345.0078125, "12345.007812"},
+      // Rounding that carries into the whole part.
+      {0.9999996, "1.000000"},
+      {999999.9999999, "1000000.000000"},
+      {-9.9999999, "-10.000000"},
+      // Around 2^53, where the fraction bits run out.
+      {0x1p53, "9007199254740992.000000"},
+      {0x1p53 - 1, "9007199254740991.000000"},
+      {0x1p51 + 0.5, "2251799813685248.500000"},
+      {0x1p53 + 2, "9007199254740994.000000"},
+      // Around 2^64, where printf takes over.
+      {0x1p64 - 2048, "18446744073709549568.000000"},
+      {0x1p64, "18446744073709551616.000000"},
+      {-0x1p64, "-18446744073709551616.000000"},
+      {1e300, nullptr},
+      {std::numeric_limits<double>::max(), nullptr},
+      {-std::numeric_limits<double>::max(), nullptr},
+      {std::numeric_limits<double>::denorm_min(), "0.000000"},
+      {-std::numeric_limits<double>::min(), "-0.000000"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {-std::numeric_limits<double>::quiet_NaN(), "-nan"},
+  };
+  for (const Case& c : cases) {
+    if (c.expected != nullptr) {
+      EXPECT_EQ(fixed6(c.value), c.expected) << printf_fixed(c.value);
+    }
+    EXPECT_EQ(fixed6(c.value), printf_fixed(c.value)) << std::hexfloat << c.value;
+  }
+}
+
+// Random bit patterns over every magnitude the formatter handles itself
+// (and a little beyond), subnormals included.
+TEST(FixedFormat, RandomBitPatternsMatchPrintf) {
+  std::mt19937_64 random(20240611);
+  std::uniform_int_distribution<std::uint64_t> exponent(0, 1023 + 70);
+  for (int i = 0; i < RandomCases; ++i) {
+    std::uint64_t bits = (random() & 0x800F'FFFF'FFFF'FFFF) | (exponent(random) << 52);
+    double value = std::bit_cast<double>(bits);
+    ASSERT_EQ(fixed6(value), printf_fixed(value)) << std::hexfloat << value;
+  }
+}
+
+// Values as a coverage holds them: a whole part of any size up to 10^13 and
+// one to six decimals, as strtod reads them.
+TEST(FixedFormat, RandomDecimalsMatchPrintf) {
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<int> digits(0, 13);
+  std::uniform_int_distribution<int> decimals(1, 6);
+  for (int i = 0; i < RandomCases; ++i) {
+    auto whole = random() % static_cast<std::uint64_t>(std::pow(10.0, digits(random)) + 1);
+    int places = decimals(random);
+    auto fraction = random() % static_cast<std::uint64_t>(std::pow(10.0, places));
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%" PRIu64 ".%0*" PRIu64, (random() & 1) != 0 ? "-" : "", whole,
+                  places, fraction);
+    double value = std::strtod(text, nullptr);
+    ASSERT_EQ(fixed6(value), printf_fixed(value)) << text;
+  }
+}
+
+// The only exact ties at the sixth decimal are n + odd/128.
+TEST(FixedFormat, EveryKindOfExactTieMatchesPrintf) {
+  std::mt19937_64 random(3);
+  for (int i = 0; i < RandomCases / 10; ++i) {
+    auto whole = static_cast<double>(random() >> 20);
+    double value = whole + static_cast<double>(2 * (random() % 64) + 1) / 128;
+    ASSERT_EQ(fixed6(value), printf_fixed(value)) << std::hexfloat << value;
+  }
+}
+
+TEST(IntegerFormat, MatchesPrintf) {
+  for (std::int64_t value : std::initializer_list<std::int64_t>{0, 1, -1, 7, 9, 10, 99, 100, -100, 12345,
+                                                                INT32_MIN, INT32_MAX, INT64_MIN, INT64_MAX}) {
+    char text[number_format::MaxIntegerLength];
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%" PRId64, value);
+    EXPECT_EQ(std::string(text, number_format::write_integer(text, value)), expected);
+  }
+  char text[number_format::MaxIntegerLength];
+  EXPECT_EQ(std::string(text, number_format::write_unsigned(text, UINT64_MAX)), "18446744073709551615");
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The output files: the vector file's records to the byte, files written
+// under hidden names and moved into place only at the end, and the outputs
+// that are refused before anything is written.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "output/output_file.h"
+#include "output/output_files.h"
+#include "output_fixture.h"
+
+namespace {
+
+using output_testing::OutputTest;
+using VectorFile = OutputTest;
+
+std::string crlf(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) (text += line) += "\r\n";
+  return text;
+}
+
+void set_point(std::int32_t id, std::size_t slot, double x, double y) {
+  State.Feature_ID = id;
+  State.PointX.resize(slot + 1);
+  State.PointY.resize(slot + 1);
+  State.PointX[slot] = x;
+  State.PointY[slot] = y;
+  Point_Rite(slot);
+}
+
+void set_line(std::int32_t id, std::vector<std::pair<double, double>> vertices) {
+  State.Feature_ID = id;
+  State.LineX.assign(1, 0.0);
+  State.LineY.assign(1, 0.0);
+  for (auto [x, y] : vertices) {
+    State.LineX.push_back(x);
+    State.LineY.push_back(y);
+  }
+  Line_Rite(vertices.size());
+}
+
+void finish_run() {
+  Terminator_Rite();
+  Close_Out_Files();
+}
+
+TEST_F(VectorFile, RecordsAreWrittenToTheByte) {
+  struct Case {
+    const char* name;
+    std::function<void()> records;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"two points",
+       [] {
+         set_point(1, 1, 1000.5, 2000.25);
+         set_point(2, 2, -3.75, 0.125);
+       },
+       crlf({"1 1", "1000.500000 2000.250000", "2 1", "-3.750000 0.125000", "0 0"})},
+      {"one line",
+       [] {
+         set_line(7, {{10, 20}, {10.5, 21.25}, {12.125, -4}});
+       },
+       crlf({"7 3", " 10.000000 20.000000", " 10.500000 21.250000", " 12.125000 -4.000000", "0 0"})},
+      {"no records", [] {}, "0 0\r\n"},
+      {"IDs of 32 bits as read",
+       [] {
+         set_point(-2147483647 - 1, 1, 0.1234567, 4500000);
+         set_line(2147483647, {});
+       },
+       crlf({"-2147483648 1", "0.123457 4500000.000000", "2147483647 0", "0 0"})},
+  };
+  for (const Case& c : cases) {
+    Open_Out_File();
+    c.records();
+    finish_run();
+    EXPECT_EQ(dir_.read("OUT.VEC"), c.expected) << c.name;
+    EXPECT_EQ(dir_.read("OUT.DVC"), "") << c.name;
+  }
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"OUT.DVC", "OUT.VEC"}));
+}
+
+// Far more than one buffer, through a disk that takes a few bytes at a time
+// and is interrupted now and then: every byte arrives, in order.
+TEST_F(VectorFile, ShortAndInterruptedWritesLoseNothing) {
+  auto real_write = real_host_files().write;
+  int calls = 0;
+  host_files().write = [&](int fd, const void* data, size_t size) -> ssize_t {
+    if (++calls % 3 == 0) {
+      errno = EINTR;
+      return -1;
+    }
+    return real_write(fd, data, std::min<size_t>(size, 4093));
+  };
+  Open_Out_File();
+  std::string expected;
+  std::vector<std::pair<double, double>> vertices;
+  for (int i = 0; i < 60'000; ++i) {
+    double x = i * 1.000001 - 20'000;
+    double y = i / 7.0;
+    vertices.emplace_back(x, y);
+    char line[96];
+    std::snprintf(line, sizeof line, " %f %f\r\n", x, y);
+    expected += line;
+  }
+  set_line(12, vertices);
+  finish_run();
+  EXPECT_EQ(dir_.read("OUT.VEC"), "12 60000\r\n" + expected + "0 0\r\n");
+}
+
+std::vector<std::string> hidden_entries(const testing_support::ScratchDirectory& dir) {
+  std::vector<std::string> hidden;
+  for (const std::string& name : dir.entries())
+    if (name[0] == '.') hidden.push_back(name);
+  return hidden;
+}
+
+TEST_F(VectorFile, OutputsStayHiddenUntilTheRunCompletes) {
+  Open_Out_File();
+  set_point(1, 1, 2, 3);
+  Terminator_Rite();
+  std::vector<std::string> hidden = hidden_entries(dir_);
+  ASSERT_EQ(hidden.size(), 2u);
+  EXPECT_EQ(hidden[0].rfind(".OUT.DVC.kavlor-", 0), 0u) << hidden[0];
+  EXPECT_EQ(hidden[1].rfind(".OUT.VEC.kavlor-", 0), 0u) << hidden[1];
+  EXPECT_EQ(dir_.entries().size(), 2u);
+  Close_Out_Files();
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"OUT.DVC", "OUT.VEC"}));
+}
+
+TEST_F(VectorFile, AnAbandonedRunLeavesExistingFilesAsTheyWere) {
+  dir_.write("OUT.VEC", "old vector\r\n");
+  Open_Out_File();
+  set_point(1, 1, 2, 3);
+  State.VecOutput.reset();
+  State.DvcOutput.reset();
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"OUT.VEC"}));
+  EXPECT_EQ(dir_.read("OUT.VEC"), "old vector\r\n");
+}
+
+TEST_F(VectorFile, AnInterruptRemovesTheTemporaryFiles) {
+  Open_Out_File();
+  remove_temporary_files_from_signal();
+  EXPECT_TRUE(dir_.entries().empty());
+}
+
+mode_t permissions_of(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+TEST_F(VectorFile, PermissionsAreThoseOfAPlainCreateOrOfTheReplacedFile) {
+  mode_t mask = ::umask(022);
+  dir_.write("OUT.VEC", "old");
+  ::chmod(path("OUT.VEC").c_str(), 0640);
+  Open_Out_File();
+  finish_run();
+  EXPECT_EQ(permissions_of(path("OUT.VEC")), 0640u);
+  EXPECT_EQ(permissions_of(path("OUT.DVC")), 0644u);
+  ::umask(mask);
+}
+
+// The input file as the reader opens it.
+void open_as_input(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  struct stat info {};
+  ::fstat(fd, &info);
+  State.Input = std::make_unique<InputFile>(fd, path, info);
+}
+
+// Each refusal names the path and the reason, ends the run with status 1,
+// and leaves the directory as it was.
+TEST_F(VectorFile, OutputsThatCannotBeCreatedAreRefusedWithTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void(VectorFile&)> arrange;
+    bool vec_refused;  // else the documentation file is
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing directory",
+       [](VectorFile& t) {
+         State.VecOutPath = t.path("none/OUT.VEC");
+         State.DvcOutPath = t.path("none/OUT.DVC");
+       },
+       true, "No such file or directory"},
+      {"output is the input",
+       [](VectorFile& t) {
+         t.dir_.write("OUT.DVC", "1 1 1\r\nEND\r\n");
+         open_as_input(t.path("OUT.DVC"));
+       },
+       false, "It is the input file"},
+      {"output is a directory", [](VectorFile& t) { std::filesystem::create_directory(t.path("OUT.VEC")); },
+       true, "Is a directory"},
+      {"existing file may not be written",
+       [](VectorFile& t) {
+         t.dir_.write("OUT.DVC", "kept");
+         ::chmod(t.path("OUT.DVC").c_str(), 0444);
+       },
+       false, "Permission denied"},
+      {"documentation file cannot be made",
+       [](VectorFile&) {
+         auto real_open = real_host_files().open;
+         host_files().open = [real_open](const char* path, int flags, mode_t mode) {
+           if (std::string(path).find(".OUT.DVC.") != std::string::npos) {
+             errno = EMFILE;
+             return -1;
+           }
+           return real_open(path, flags, mode);
+         };
+       },
+       false, "Too many open files"},
+  };
+  for (const Case& c : cases) {
+    if (geteuid() == 0 && std::string(c.reason) == "Permission denied") continue;
+    SetUp();
+    c.arrange(*this);
+    std::vector<std::string> before = dir_.entries();
+    EXPECT_EQ(ending_of([] { Open_Out_File(); }), 1) << c.name;
+    std::string refused = c.vec_refused ? State.VecOutPath : State.DvcOutPath;
+    EXPECT_EQ(errors(), refused + " was not opened! " + c.reason + "\n") << c.name;
+    State.VecOutput.reset();  // as the driver does after a failure
+    EXPECT_EQ(dir_.entries(), before) << c.name;
+    TearDown();
+    std::filesystem::remove_all(path("OUT.VEC"));
+    std::filesystem::remove_all(path("OUT.DVC"));
+  }
+}
+
+}  // namespace
