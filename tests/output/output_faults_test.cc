@@ -36,15 +36,15 @@ class OutputFaults : public testing::Test {
 
   std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
 
-  // One run of "kavlor IN.UNG <output>" answering span 1 and unit m, with
+  // One run of "kavlor <input> <output>" answering span 1 and unit m, with
   // the file calls as the test has set them.
-  Outcome convert(const std::string& output = "OUT.UNG") {
+  Outcome convert(const std::string& output = "OUT.UNG", const std::string& input = "IN.UNG") {
     std::FILE* answers = std::tmpfile();
     std::FILE* errors = std::tmpfile();
     std::fputs("1\nm\n", answers);
     std::rewind(answers);
     int devnull = ::open("/dev/null", O_WRONLY);
-    std::string in = path("IN.UNG");
+    std::string in = path(input);
     std::string out = path(output);
     const char* argv[] = {"kavlor", in.c_str(), out.c_str()};
     int status = run(3, argv, {fileno(answers), devnull, fileno(errors)});
@@ -195,6 +195,14 @@ TEST_F(OutputFaults, OldVectorFileThatCannotBePutBackIsKeptAndNamed) {
   std::ifstream kept_file(kept, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept_file), {}), OldVec);
   EXPECT_EQ(dir_.read("OUT.DVC"), OldDvc);
+}
+
+TEST_F(OutputFaults, InputNamedAsOutputIsRefusedAndKept) {
+  dir_.write("IN.VEC", WellsUng);
+  std::filesystem::remove(path("IN.UNG"));
+  const auto before = contents();
+  expect_failed_changing_nothing(convert("IN.VEC", "IN.VEC"),
+                                 path("IN.VEC") + " was not opened! It is the input file", before);
 }
 
 TEST_F(OutputFaults, VanishedOutputDirectoryIsReported) {

@@ -202,6 +202,17 @@ TEST_F(VectorFile, OutputsThatCannotBeCreatedAreRefusedWithTheReason) {
        [](VectorFile& t) {
          t.dir_.write("OUT.DVC", "kept");
          ::chmod(t.path("OUT.DVC").c_str(), 0444);
+         // Root may write it all the same: the host refuses as it would
+         // refuse anyone else.
+         auto real_open = real_host_files().open;
+         std::string target = t.path("OUT.DVC");
+         host_files().open = [real_open, target](const char* path, int flags, mode_t mode) {
+           if (path == target && geteuid() == 0) {
+             errno = EACCES;
+             return -1;
+           }
+           return real_open(path, flags, mode);
+         };
        },
        false, "Permission denied"},
       {"documentation file cannot be made",
@@ -218,7 +229,6 @@ TEST_F(VectorFile, OutputsThatCannotBeCreatedAreRefusedWithTheReason) {
        false, "Too many open files"},
   };
   for (const Case& c : cases) {
-    if (geteuid() == 0 && std::string(c.reason) == "Permission denied") continue;
     SetUp();
     c.arrange(*this);
     std::vector<std::string> before = dir_.entries();
