@@ -1,0 +1,125 @@
+// The input as the readers see it: DOS text decoding, fields and line counts
+// across buffer refills, the END look-ahead, the 3D layout test, and reads
+// that fail.
+#include "input/input_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/run_end.h"
+#include "in_process.h"
+#include "input/entry_fields.h"
+#include "input/input_opening.h"
+
+namespace {
+
+using InputFileTest = InProcess;
+
+// Every field with the line it starts on.
+std::vector<std::pair<std::string, std::uint64_t>> fields_of(InputFile& input) {
+  std::vector<std::pair<std::string, std::uint64_t>> fields;
+  for (input.skip_separators(); !input.at_end(); input.skip_separators()) {
+    std::uint64_t line = input.line();
+    bool whole = false;
+    fields.emplace_back(std::string(input.take_field(whole)), line);
+    EXPECT_TRUE(whole);
+  }
+  return fields;
+}
+
+TEST_F(InputFileTest, DropsEveryCrAndEndsAtTheFirstCtrlZ) {
+  auto input = input_of("1\r\n2.5\r\r,3\t\v\f-4\r\n\r\n1\r2 E\rND\r\n\x1a" "5 6\n");
+  using Fields = std::vector<std::pair<std::string, std::uint64_t>>;
+  EXPECT_EQ(fields_of(*input), (Fields{{"1", 1}, {"2.5", 2}, {"3", 2}, {"-4", 2}, {"12", 4}, {"END", 4}}));
+  EXPECT_EQ(input->position(), 21);  // characters read, CRs not counted
+}
+
+TEST_F(InputFileTest, FieldsAndLinesSurviveBufferRefills) {
+  // Fields straddle every refill boundary somewhere in 3 MiB of CR LF lines.
+  std::string content;
+  std::vector<std::string> expected;
+  for (int i = 0; content.size() < 3 * 1024 * 1024; ++i) {
+    expected.push_back(std::to_string(i * 7919) + "." + std::to_string(i % 1000));
+    content += expected.back() + (i % 3 == 0 ? "\r\n" : " \r ");
+  }
+  auto input = input_of(content);
+  auto fields = fields_of(*input);
+  ASSERT_EQ(fields.size(), expected.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    ASSERT_EQ(fields[i].first, expected[i]) << i;
+    ASSERT_EQ(fields[i].second, (i + 2) / 3 + 1) << i;  // a line end follows every third
+  }
+}
+
+TEST_F(InputFileTest, AFieldBeyondTheLengthLimitComesBackCut) {
+  std::string huge(InputFile::MaxFieldLength + 10, '1');
+  auto input = input_of(huge + " 2\n");
+  bool whole = true;
+  EXPECT_EQ(input->take_field(whole).size(), InputFile::MaxFieldLength);
+  EXPECT_FALSE(whole);
+}
+
+TEST_F(InputFileTest, LookForEndSkipsWhiteSpaceAndPassesOverTheMarkersLine) {
+  struct Case {
+    const char* text;
+    bool found;
+    const char* next_field;  // what is read after the look-ahead
+    std::int64_t marker_position;
+  };
+  for (const Case& c : {Case{"END\n7", true, "7", 0}, Case{"  \r\n\n\t END\r\n7", true, "7", 6},
+                        Case{"end of the points, 12\n7", true, "7", 0}, Case{"End", true, "", 0},
+                        Case{"ENDING 5\n7", true, "7", 0}, Case{", END\n7", true, "7", 2},
+                        Case{"E\r\nND\n7", false, "E", 0}, Case{"EN\n7", false, "EN", 0},
+                        Case{"\n 5 END\n", false, "5", 2}, Case{"", false, "", 0}, Case{"\n\n", false, "", 2}}) {
+    State.Input = input_of(c.text);
+    EXPECT_EQ(Look_For_End(), c.found) << c.text;
+    EXPECT_EQ(State.PointerPosition, c.marker_position) << c.text;
+    State.Input->skip_separators();
+    bool whole = false;
+    EXPECT_EQ(State.Input->take_field(whole), c.next_field) << c.text;
+  }
+}
+
+TEST_F(InputFileTest, TheFirstEntryTellsA3DLayout) {
+  struct Case {
+    const char* text;
+    bool point_3d;
+    bool line_3d;
+  };
+  for (const Case& c : {Case{"1,2,49,10\n2,3,50,11\nEND\n", true, false}, Case{"1 2 49 10", true, false},
+                        Case{"1 2 3\nEND\n", false, false}, Case{"1 2 3 4 5\n", false, false},
+                        Case{"1 2 3 END\n", false, false}, Case{"1\n2,49,10\n3,50,11\nEND\nEND\n", false, true},
+                        Case{"1\r\n\r\n  \n2 49 10\n", false, true}, Case{"1\n2 49\n3 50\n", false, false},
+                        Case{"1 2 49\n3 4 5\n", false, false}, Case{"1\nEND\n2 3 4\n", false, false},
+                        Case{"1\n2 3 4 5\n", false, false}, Case{"1\n", false, false}}) {
+    State.Input = input_of(c.text);
+    EXPECT_EQ(first_point_is_3d(*State.Input), c.point_3d) << c.text;
+    EXPECT_EQ(first_line_is_3d(*State.Input), c.line_3d) << c.text;
+  }
+}
+
+TEST_F(InputFileTest, AFailedReadEndsTheRunWithTheReason) {
+  std::string content(3 * 1024 * 1024, ' ');
+  content += "5\n";
+  auto input = input_of("\n\n" + content);
+  int reads = 0;
+  HostFileCalls real = real_host_files();
+  host_files().read = [&](int fd, void* buffer, size_t size) -> ssize_t {
+    if (++reads == 2) {
+      errno = EIO;
+      return -1;
+    }
+    return real.read(fd, buffer, size);
+  };
+  try {
+    input->skip_separators();
+    FAIL() << "the read error went unnoticed";
+  } catch (const RunEnd& ending) {
+    EXPECT_EQ(ending.status, 1);
+  }
+  EXPECT_EQ(errors(), "IN.UNG:3: the input cannot be read on from here: Input/output error\n");
+}
+
+}  // namespace
