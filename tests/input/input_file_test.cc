@@ -30,7 +30,9 @@ std::vector<std::pair<std::string, std::uint64_t>> fields_of(InputFile& input) {
 }
 
 TEST_F(InputFileTest, DropsEveryCrAndEndsAtTheFirstCtrlZ) {
-  auto input = input_of("1\r\n2.5\r\r,3\t\v\f-4\r\n\r\n1\r2 E\rND\r\n\x1a" "5 6\n");
+  auto input = input_of(
+      "1\r\n2.5\r\r,3\t\v\f-4\r\n\r\n1\r2 E\rND\r\n\x1a"
+      "5 6\n");
   using Fields = std::vector<std::pair<std::string, std::uint64_t>>;
   EXPECT_EQ(fields_of(*input), (Fields{{"1", 1}, {"2.5", 2}, {"3", 2}, {"-4", 2}, {"12", 4}, {"END", 4}}));
   EXPECT_EQ(input->position(), 21);  // characters read, CRs not counted
@@ -68,11 +70,12 @@ TEST_F(InputFileTest, LookForEndSkipsWhiteSpaceAndPassesOverTheMarkersLine) {
     const char* next_field;  // what is read after the look-ahead
     std::int64_t marker_position;
   };
-  for (const Case& c : {Case{"END\n7", true, "7", 0}, Case{"  \r\n\n\t END\r\n7", true, "7", 6},
-                        Case{"end of the points, 12\n7", true, "7", 0}, Case{"End", true, "", 0},
-                        Case{"ENDING 5\n7", true, "7", 0}, Case{", END\n7", true, "7", 2},
-                        Case{"E\r\nND\n7", false, "E", 0}, Case{"EN\n7", false, "EN", 0},
-                        Case{"\n 5 END\n", false, "5", 2}, Case{"", false, "", 0}, Case{"\n\n", false, "", 2}}) {
+  for (const Case& c :
+       {Case{"END\n7", true, "7", 0}, Case{"  \r\n\n\t END\r\n7", true, "7", 6},
+        Case{"end of the points, 12\n7", true, "7", 0}, Case{"End", true, "", 0},
+        Case{"ENDING 5\n7", true, "7", 0}, Case{", END\n7", true, "7", 2}, Case{"E\r\nND\n7", false, "E", 0},
+        Case{"EN\n7", false, "EN", 0}, Case{"\n 5 END\n", false, "5", 2}, Case{"", false, "", 0},
+        Case{"\n\n", false, "", 2}}) {
     State.Input = input_of(c.text);
     EXPECT_EQ(Look_For_End(), c.found) << c.text;
     EXPECT_EQ(State.PointerPosition, c.marker_position) << c.text;
@@ -88,12 +91,13 @@ TEST_F(InputFileTest, TheFirstEntryTellsA3DLayout) {
     bool point_3d;
     bool line_3d;
   };
-  for (const Case& c : {Case{"1,2,49,10\n2,3,50,11\nEND\n", true, false}, Case{"1 2 49 10", true, false},
-                        Case{"1 2 3\nEND\n", false, false}, Case{"1 2 3 4 5\n", false, false},
-                        Case{"1 2 3 END\n", false, false}, Case{"1\n2,49,10\n3,50,11\nEND\nEND\n", false, true},
-                        Case{"1\r\n\r\n  \n2 49 10\n", false, true}, Case{"1\n2 49\n3 50\n", false, false},
-                        Case{"1 2 49\n3 4 5\n", false, false}, Case{"1\nEND\n2 3 4\n", false, false},
-                        Case{"1\n2 3 4 5\n", false, false}, Case{"1\n", false, false}}) {
+  for (const Case& c :
+       {Case{"1,2,49,10\n2,3,50,11\nEND\n", true, false}, Case{"1 2 49 10", true, false},
+        Case{"1 2 3\nEND\n", false, false}, Case{"1 2 3 4 5\n", false, false},
+        Case{"1 2 3 END\n", false, false}, Case{"1\n2,49,10\n3,50,11\nEND\nEND\n", false, true},
+        Case{"1\r\n\r\n  \n2 49 10\n", false, true}, Case{"1\n2 49\n3 50\n", false, false},
+        Case{"1 2 49\n3 4 5\n", false, false}, Case{"1\nEND\n2 3 4\n", false, false},
+        Case{"1\n2 3 4 5\n", false, false}, Case{"1\n", false, false}}) {
     State.Input = input_of(c.text);
     EXPECT_EQ(first_point_is_3d(*State.Input), c.point_3d) << c.text;
     EXPECT_EQ(first_line_is_3d(*State.Input), c.line_3d) << c.text;

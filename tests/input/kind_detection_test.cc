@@ -36,7 +36,10 @@ const KindCase KindCases[] = {
     {"EmptyPointFile", "END\r\n", 'P'},
     {"EmptyLineFile", "END\nEND\n", 'L'},
     {"CrInsideTheMarker", "1 2 3\nE\rND\r\n", 'P'},
-    {"TextAfterACtrlZIsNoInput", "1 2 3\nEND\n\x1a" "JUNK\n", 'P'},
+    {"TextAfterACtrlZIsNoInput",
+     "1 2 3\nEND\n\x1a"
+     "JUNK\n",
+     'P'},
     {"CtrlZBeforeTheEndEndsTheInput", "1 2 3\n\x1a\nEND\n", 0},
     {"LastLineIsNotEnd", "1 2 3\nEND\n4 5 6\n", 0},
     {"EndAfterNumbersOnItsLine", "1 2 3 END\n", 0},
@@ -54,14 +57,16 @@ TEST_P(Kind, IsToldFromTheLastLinesInAnyChunking) {
   EXPECT_EQ(whole.kind(), c.kind);
   // A byte at a time: every chunk boundary falls somewhere in the lines.
   TailScan bytewise;
-  for (std::size_t i = c.tail.size(); i > 0 && !bytewise.feed_backwards(std::string_view(c.tail).substr(i - 1, 1));
-       --i) {
+  for (std::size_t i = c.tail.size();
+       i > 0 && !bytewise.feed_backwards(std::string_view(c.tail).substr(i - 1, 1)); --i) {
   }
   EXPECT_EQ(bytewise.kind(), c.kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, Kind, testing::ValuesIn(KindCases),
-                         [](const testing::TestParamInfo<KindCase>& case_info) { return std::string(case_info.param.name); });
+                         [](const testing::TestParamInfo<KindCase>& case_info) {
+                           return std::string(case_info.param.name);
+                         });
 
 using DetectKind = InProcess;
 

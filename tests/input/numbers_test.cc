@@ -103,23 +103,63 @@ TEST(Coordinates, MantissasAroundTwoToThe53AreReadAsStrtodReadsThem) {
 }
 
 TEST(Coordinates, EdgeRowsAreReadAsStrtodReadsThem) {
-  for (const char* text :
-       {"0", "-0", "-0.0", "+0", "0e999", "-0e-999", "1.", ".5", "-.5", "+3", "1e5", "1E-7", "1e+5", "007.50",
-        "9007199254740992", "9007199254740993", "9007199254740991e22", "9007199254740993e-22", "1e22", "1e23",
-        "1e-22", "1e-23", "1234567890123456789", "12345678901234567890", "1234567890123456789012e-3",
-        "0.000000000000000000000000000001", "1.7976931348623157e308", "1.7976931348623158e308",
-        "1.7976931348623159e308", "1e308", "1e309", "-1e309", "4.9406564584124654e-324",
-        "2.4703282292062328e-324", "2.4703282292062327e-324", "1e-400", "-1e-400", "2.2250738585072011e-308",
-        "2.2250738585072014e-308", "1e99999999999999999999", "1e-99999999999999999999", "1000.5", "2000.25",
-        "-3.75", "0.125", "0.1", "0.3", "123456.789012"}) {
+  for (const char* text : {"0",
+                           "-0",
+                           "-0.0",
+                           "+0",
+                           "0e999",
+                           "-0e-999",
+                           "1.",
+                           ".5",
+                           "-.5",
+                           "+3",
+                           "1e5",
+                           "1E-7",
+                           "1e+5",
+                           "007.50",
+                           "9007199254740992",
+                           "9007199254740993",
+                           "9007199254740991e22",
+                           "9007199254740993e-22",
+                           "1e22",
+                           "1e23",
+                           "1e-22",
+                           "1e-23",
+                           "1234567890123456789",
+                           "12345678901234567890",
+                           "1234567890123456789012e-3",
+                           "0.000000000000000000000000000001",
+                           "1.7976931348623157e308",
+                           "1.7976931348623158e308",
+                           "1.7976931348623159e308",
+                           "1e308",
+                           "1e309",
+                           "-1e309",
+                           "4.9406564584124654e-324",
+                           "2.4703282292062328e-324",
+                           "2.4703282292062327e-324",
+                           "1e-400",
+                           "-1e-400",
+                           "2.2250738585072011e-308",
+                           "2.2250738585072014e-308",
+                           "1e99999999999999999999",
+                           "1e-99999999999999999999",
+                           "1000.5",
+                           "2000.25",
+                           "-3.75",
+                           "0.125",
+                           "0.1",
+                           "0.3",
+                           "123456.789012"}) {
     expect_as_strtod(text);
   }
 }
 
 TEST(Coordinates, OnlyTheDecimalGrammarIsANumber) {
-  for (const char* text : {"", "+", "-", ".", "+.", "-.e5", "e5", "1e", "1e+", "1e-", "1.2.3", "12abc", "--1",
-                           "+-1", "1+", "1e5.5", "nan", "NaN", "-nan", "inf", "+inf", "-Infinity", "0x1p3", "0x10",
-                           "1_000", "1 2", "END", "1d5", "\xff"}) {
+  for (const char* text :
+       {"",      "+",         "-",     ".",    "+.",    "-.e5",  "e5",  "1e",  "1e+",  "1e-",
+        "1.2.3", "12abc",     "--1",   "+-1",  "1+",    "1e5.5", "nan", "NaN", "-nan", "inf",
+        "+inf",  "-Infinity", "0x1p3", "0x10", "1_000", "1 2",   "END", "1d5", "\xff"}) {
     double value = 0;
     EXPECT_EQ(parse_coordinate(text, value), NumberStatus::NotANumber) << '"' << text << '"';
   }
@@ -131,18 +171,17 @@ TEST(Ids, AreThirtyTwoBitIntegersWrittenAsRead) {
     NumberStatus status;
     std::int32_t value;
   };
-  for (const Case& c : {Case{"7", NumberStatus::Ok, 7}, Case{"+7", NumberStatus::Ok, 7},
-                        Case{"-0", NumberStatus::Ok, 0}, Case{"40000", NumberStatus::Ok, 40000},
-                        Case{"0000000000040", NumberStatus::Ok, 40},
-                        Case{"2147483647", NumberStatus::Ok, 2147483647},
-                        Case{"-2147483648", NumberStatus::Ok, -2147483647 - 1},
-                        Case{"2147483648", NumberStatus::OutOfRange, 0},
-                        Case{"-2147483649", NumberStatus::OutOfRange, 0},
-                        Case{"99999999999999999999999999", NumberStatus::OutOfRange, 0},
-                        Case{"", NumberStatus::NotANumber, 0}, Case{"-", NumberStatus::NotANumber, 0},
-                        Case{"7.0", NumberStatus::NotANumber, 0}, Case{"1e3", NumberStatus::NotANumber, 0},
-                        Case{"0x10", NumberStatus::NotANumber, 0}, Case{"12abc", NumberStatus::NotANumber, 0},
-                        Case{"+-1", NumberStatus::NotANumber, 0}}) {
+  for (const Case& c :
+       {Case{"7", NumberStatus::Ok, 7}, Case{"+7", NumberStatus::Ok, 7}, Case{"-0", NumberStatus::Ok, 0},
+        Case{"40000", NumberStatus::Ok, 40000}, Case{"0000000000040", NumberStatus::Ok, 40},
+        Case{"2147483647", NumberStatus::Ok, 2147483647},
+        Case{"-2147483648", NumberStatus::Ok, -2147483647 - 1},
+        Case{"2147483648", NumberStatus::OutOfRange, 0}, Case{"-2147483649", NumberStatus::OutOfRange, 0},
+        Case{"99999999999999999999999999", NumberStatus::OutOfRange, 0},
+        Case{"", NumberStatus::NotANumber, 0}, Case{"-", NumberStatus::NotANumber, 0},
+        Case{"7.0", NumberStatus::NotANumber, 0}, Case{"1e3", NumberStatus::NotANumber, 0},
+        Case{"0x10", NumberStatus::NotANumber, 0}, Case{"12abc", NumberStatus::NotANumber, 0},
+        Case{"+-1", NumberStatus::NotANumber, 0}}) {
     std::int32_t value = 0;
     EXPECT_EQ(parse_id(c.text, value), c.status) << c.text;
     if (c.status == NumberStatus::Ok) {

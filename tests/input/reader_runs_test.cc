@@ -1,0 +1,239 @@
+// Whole command-line runs over ungenerate files the readers accept in their
+// many written forms, and over malformed ones: each malformed input ends the
+// run with status 1, its FILE:LINE: message, and no file written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "control/driver.h"
+#include "control/host_files.h"
+#include "support/program.h"
+
+using testing_support::run_kavlor;
+using testing_support::ScratchDirectory;
+
+namespace {
+
+std::string crlf(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) (text += line) += "\r\n";
+  return text;
+}
+
+struct Accepted {
+  const char* name;
+  std::string ung;
+  std::string vec;
+  std::string err = "";
+  friend void PrintTo(const Accepted& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::string TwoPointsVec = crlf({"1 1", "100.500000 200.250000", "2 1", "3.000000 4.000000", "0 0"});
+const std::string TwoLinesVec = crlf({"7 2", " 10.000000 20.000000", " 10.500000 21.250000", "8 2",
+                                      " 0.000000 0.000000", " 1.000000 -1.000000", "0 0"});
+
+const Accepted AcceptedCases[] = {
+    {"LfLowerCaseEndBlankLineAndCtrlZ", "1 100.5 200.25\n2 3 4\nend\n\n\x1a", TwoPointsVec},
+    {"Commas", "1,100.5,200.25\n2,3,4\nEND\n", TwoPointsVec},
+    {"BlanksAfterTheLastNumberAndBeforeEnd", "1 100.5 200.25  \n2 3 4 \t\n\n   END  \n", TwoPointsVec},
+    {"EntriesSpreadAndSharingLines", "1\n100.5\n200.25 2 3\n4\nEND\n", TwoPointsVec},
+    {"EndLineWithTextAfterIt", "1 100.5 200.25\n2 3 4\nEND of wells 7 8 9\n", TwoPointsVec},
+    {"ClosingEndWithACommentBeforeTheNextEntry",
+     "7\n10 20\n10.5 21.25\nEND of road 7\n8\n0 0\n1 -1\nEnd\nEND\n", TwoLinesVec},
+    {"IdLineHoldingTheFirstVertices", "7 10 20\n10.5 21.25 END\n8 0 0 1 -1\nEND\nEND\n", TwoLinesVec},
+    {"IdsBeyondSixteenBits", "40000 1 2\n-2147483648 3 4\n+2147483647 5 6\nEND\n",
+     crlf({"40000 1", "1.000000 2.000000", "-2147483648 1", "3.000000 4.000000", "2147483647 1",
+           "5.000000 6.000000", "0 0"})},
+    {"Points3D", "1,100.5,200.25,49\n2,3,4,50\nEND\n", TwoPointsVec, "IN.UNG: 3D input: Z values dropped\n"},
+    {"Lines3D", "7\n10,20,1\n10.5,21.25,2\nEND\n8\n0 0 3\n\n1 -1 4\nEND\nEND\n", TwoLinesVec,
+     "IN.UNG: 3D input: Z values dropped\n"},
+    {"EmptyPointFile", "END\n", crlf({"0 0"})},
+    {"EmptyLineFile", "END\nEND\n", crlf({"0 0"})},
+};
+
+class AcceptedInput : public testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedInput, Converts) {
+  const Accepted& c = GetParam();
+  ScratchDirectory dir;
+  dir.write("IN.UNG", c.ung);
+  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, c.err);
+  EXPECT_EQ(dir.read("OUT.VEC"), c.vec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, AcceptedInput, testing::ValuesIn(AcceptedCases),
+                         [](const testing::TestParamInfo<Accepted>& case_info) {
+                           return std::string(case_info.param.name);
+                         });
+
+struct Malformed {
+  const char* name;
+  std::string ung;
+  std::string message;  // on standard error, after "IN.UNG:"
+  friend void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
+};
+
+const Malformed MalformedCases[] = {
+    {"NotANumber", "1 2 abc\nEND\n", "1: expected the Y coordinate of point 1, found \"abc\""},
+    {"NumberWithTrailingText", "1 2 3\n2 12abc 4\nEND\n",
+     "2: expected the X coordinate of point 2, found \"12abc\""},
+    {"NaN", "1 nan 3\nEND\n", "1: expected the X coordinate of point 1, found \"nan\""},
+    {"Infinity", "1 2 -inf\nEND\n", "1: expected the Y coordinate of point 1, found \"-inf\""},
+    {"Hexadecimal", "1 0x1p3 3\nEND\n", "1: expected the X coordinate of point 1, found \"0x1p3\""},
+    {"CoordinateOverflow", "1 2 3\n\n2 1e309 3\nEND\n",
+     "3: expected the X coordinate of point 2, found \"1e309\", beyond the range of a double"},
+    {"IdBeyond32Bits", "2147483648 1 2\nEND\n",
+     "1: expected the ID of point 1 or END, found \"2147483648\", beyond the range of an ID (-2147483648 to "
+     "2147483647)"},
+    {"FractionalId", "1.5 1 2\nEND\n", "1: expected the ID of point 1 or END, found \"1.5\""},
+    {"XWithoutY", "1 2 3\n2 5\nEND\n", "3: expected the Y coordinate of point 2, found \"END\""},
+    {"LongFieldIsCut", "1 2 " + std::string(100, '7') + "x\nEND\n",
+     "1: expected the Y coordinate of point 1, found \"" + std::string(40, '7') + "...\""},
+    {"UnprintableBytes", "1 2 \x01\xff\"\nEND\n",
+     "1: expected the Y coordinate of point 1, found \"\\x01\\xFF\\x22\""},
+    {"LineOfOneVertex", "7\n10 20\nEND\nEND\n",
+     "3: expected the X coordinate of vertex 2 of line 1 (a line has at least two vertices), found \"END\""},
+    {"TextWhereAVertexOrEndBelongs", "7\n1 2\n3 4\nEND\n8\n1 2\n3 4\nabc\nEND\nEND\n",
+     "8: expected the X coordinate of vertex 3 of line 2 or END, found \"abc\""},
+    {"VertexXWithoutY", "7\n1 2\n3 4\n5\nEND\nEND\n",
+     "5: expected the Y coordinate of vertex 3 of line 1, found \"END\""},
+    {"LineIdNotANumber", "7\n1 2\n3 4\nEND\nroad\n1 2\n3 4\nEND\nEND\n",
+     "5: expected the ID of line 2 or the final END, found \"road\""},
+    {"Point3DMissingZ", "1 2 3 4\n2 3 4\nEND\n",
+     "2: expected the Z value of point 2, found the end of the line"},
+    {"Point3DWithAFifthNumber", "1 2 3 4\n2 3 4 5 6\nEND\n",
+     "2: expected the end of the line after the Z value of point 2, found \"6\""},
+    {"Line3DIdWithVertexOnItsLine", "7\n1 2 3\n3 4 5\nEND\n8 1 2 3\n3 4 5\nEND\nEND\n",
+     "5: expected the end of the line after the ID of line 2 or the final END, found \"1\""},
+    {"Line3DVertexWithoutZ", "7\n1 2 3\n3 4\nEND\nEND\n",
+     "3: expected the Z value of vertex 2 of line 1, found the end of the line"},
+};
+
+class MalformedInput : public testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedInput, EndsTheRunWithWhereAndWhatAndWritesNothing) {
+  const Malformed& c = GetParam();
+  ScratchDirectory dir;
+  dir.write("IN.UNG", c.ung);
+  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+  EXPECT_EQ(result.exit_status, 1);
+  std::string err = result.err;
+  const std::string notice = "IN.UNG: 3D input: Z values dropped\n";
+  if (err.rfind(notice, 0) == 0) err.erase(0, notice.size());
+  EXPECT_EQ(err, "IN.UNG:" + c.message + "\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"IN.UNG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MalformedInput, testing::ValuesIn(MalformedCases),
+                         [](const testing::TestParamInfo<Malformed>& case_info) {
+                           return std::string(case_info.param.name);
+                         });
+
+TEST(ReaderRuns, TheEndOfTheInputBeforeEndIsMalformed) {
+  // The tail says point file, but a Ctrl-Z far before it ends the input.
+  ScratchDirectory dir;
+  std::string ung = "1 2 3\n\x1a";
+  for (int i = 0; i < 2000; ++i) ung += "5 6 7\n";
+  dir.write("IN.UNG", ung + "END\n");
+  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err, "IN.UNG:2: expected the ID of point 2 or END, found the end of the input\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"IN.UNG"});
+}
+
+TEST(ReaderRuns, ATailThatIsNeitherKindIsRefused) {
+  for (const char* ung : {"", "\r\n \r\n", "1 2 3\n", "1 2 3 END\n", "1 2 3\nEND\n4 5 6\n"}) {
+    ScratchDirectory dir;
+    dir.write("IN.UNG", ung);
+    auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+    EXPECT_EQ(result.exit_status, 1) << ung;
+    EXPECT_NE(result.err.find("End of File reached...exiting program"), std::string::npos) << result.err;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"IN.UNG"}) << ung;
+  }
+}
+
+TEST(ReaderRuns, AnInputThatCannotBeOpenedIsNamedWithTheReason) {
+  struct Case {
+    const char* path;
+    const char* reason;
+  };
+  for (const Case& c :
+       {Case{"MISSING.UNG", "No such file or directory"}, Case{"FOLDER", "It is a directory"}}) {
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.path() / "FOLDER");
+    auto result = run_kavlor({c.path, "OUT.UNG"}, "1\nm\n", dir.path());
+    EXPECT_EQ(result.exit_status, 1) << c.path;
+    EXPECT_NE(result.err.find(std::string(c.path) + " was not opened!"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"FOLDER"}) << c.path;
+  }
+}
+
+TEST(ReaderRuns, NoLimitOnPointsVerticesLinesOrPathLength) {
+  ScratchDirectory dir;
+  std::string points, lines = "1\n";
+  for (int i = 1; i <= 5000; ++i)
+    points += std::to_string(i) + " " + std::to_string(i) + ".5 -" + std::to_string(i) + "\n";
+  for (int i = 1; i <= 3000; ++i) lines += std::to_string(i) + " " + std::to_string(-i) + "\n";
+  lines += "END\n";
+  for (int i = 2; i <= 3000; ++i) lines += std::to_string(i) + "\n0 0\n1 1\nEND\n";
+  std::string deep = "a_directory_name_long_enough_to_pass_the_old_limit_of_49/and_another";
+  std::filesystem::create_directories(dir.path() / deep);
+  dir.write(deep + "/POINTS.UNG", points + "END\n");
+  dir.write(deep + "/LINES.UNG", lines + "END\n");
+
+  auto result = run_kavlor({deep + "/POINTS.UNG", deep + "/POINTS.UNG"}, "1\nm\n", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  std::string vec = dir.read(deep + "/POINTS.VEC");
+  EXPECT_NE(vec.find("5000 1\r\n5000.500000 -5000.000000\r\n0 0\r\n"), std::string::npos);
+
+  result = run_kavlor({deep + "/LINES.UNG", deep + "/LINES.UNG"}, "1\nm\n", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  vec = dir.read(deep + "/LINES.VEC");
+  EXPECT_EQ(vec.rfind("1 3000\r\n 1.000000 -1.000000\r\n", 0), 0u);
+  EXPECT_NE(vec.find(" 3000.000000 -3000.000000\r\n2 2\r\n"), std::string::npos);
+  EXPECT_NE(vec.find("3000 2\r\n 0.000000 0.000000\r\n 1.000000 1.000000\r\n0 0\r\n"), std::string::npos);
+}
+
+// An input that cannot be read to its end is a failed run, not a short one:
+// the read fails in the middle of a file of several buffers' worth.
+TEST(ReaderRuns, AReadErrorInTheMiddleFailsTheRunAndLeavesNoOutput) {
+  ScratchDirectory dir;
+  std::string ung;
+  for (int i = 0; ung.size() < 3 * 1024 * 1024; ++i) ung += std::to_string(i) + " 1000.5 2000.25\r\n";
+  std::string in_path = dir.write("IN.UNG", ung + "END\r\n").string();
+  std::string out_path = (dir.path() / "OUT.UNG").string();
+  dir.write("answers", "1\nm\n");
+
+  int reads = 0;
+  host_files().read = [&](int fd, void* buffer, size_t size) -> ssize_t {
+    if (fd > 2 && ++reads == 2) {
+      errno = EIO;
+      return -1;
+    }
+    return ::read(fd, buffer, size);
+  };
+  const char* argv[] = {"kavlor", in_path.c_str(), out_path.c_str(), nullptr};
+  int answers = ::open((dir.path() / "answers").c_str(), O_RDONLY | O_CLOEXEC);
+  int err[2];
+  ASSERT_EQ(::pipe2(err, O_CLOEXEC | O_NONBLOCK), 0);
+  int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int status = run(3, argv, console::Streams{answers, null_fd, err[1]});
+  host_files() = real_host_files();
+  char text[4096] = {};
+  ssize_t length = ::read(err[0], text, sizeof text - 1);
+  for (int fd : {answers, null_fd, err[0], err[1]}) ::close(fd);
+
+  EXPECT_EQ(status, 1);
+  std::string message = length > 0 ? std::string(text, static_cast<std::size_t>(length)) : "";
+  EXPECT_NE(message.find("the input cannot be read on from here: Input/output error"), std::string::npos)
+      << message;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"IN.UNG", "answers"}));
+}
+
+}  // namespace
