@@ -34,15 +34,56 @@ char* write_by_printf(char* out, double value) {
   return out + length;
 }
 
+constexpr std::uint64_t PowersOfTen[20] = {1,
+                                           10,
+                                           100,
+                                           1'000,
+                                           10'000,
+                                           100'000,
+                                           1'000'000,
+                                           10'000'000,
+                                           100'000'000,
+                                           1'000'000'000,
+                                           10'000'000'000,
+                                           100'000'000'000,
+                                           1'000'000'000'000,
+                                           10'000'000'000'000,
+                                           100'000'000'000'000,
+                                           1'000'000'000'000'000,
+                                           10'000'000'000'000'000,
+                                           100'000'000'000'000'000,
+                                           1'000'000'000'000'000'000,
+                                           10'000'000'000'000'000'000u};
+
+int digit_count(std::uint64_t value) {
+  // 1233 / 4096 is just above log10(2): the estimate is exact or one too
+  // high. Or-ing in 1 crosses no power of ten but makes 0 count as 1.
+  value |= 1;
+  int estimate = (std::bit_width(value) * 1233) >> 12;
+  return estimate + 1 - (value < PowersOfTen[estimate] ? 1 : 0);
+}
+
 struct FixedParts {
   std::uint64_t whole = 0;
   std::uint64_t millionths = 0;
 };
 
+// `scaled` shifted right, rounded to the nearest, a tie to even.
+template <typename Unsigned>
+std::uint64_t round_shifted(Unsigned scaled, int shift) {
+  Unsigned one = 1;
+  auto quotient = static_cast<std::uint64_t>(scaled >> shift);
+  Unsigned rest = scaled & ((one << shift) - 1);
+  Unsigned half = one << (shift - 1);
+  if (rest > half || (rest == half && (quotient & 1) != 0)) ++quotient;
+  return quotient;
+}
+
 // The magnitude is exactly mantissa * 2^exponent, so the six decimals follow
 // from integer arithmetic alone: the fraction's bits times 10^6, shifted
 // down, the bits shifted out deciding the rounding. A tie rounds to an even
-// last digit, as printf does.
+// last digit, as printf does. Up to 44 fraction bits the product fits in
+// 64 bits, which covers coordinates from about 2^8 up.
 FixedParts split_fixed6(std::uint64_t mantissa, int exponent) {
   if (exponent >= 0) return {mantissa << exponent, 0};
   int shift = -exponent;
@@ -54,12 +95,8 @@ FixedParts split_fixed6(std::uint64_t mantissa, int exponent) {
     parts.whole = mantissa >> shift;
     fraction = mantissa & ((std::uint64_t{1} << shift) - 1);
   }
-  Uint128 scaled = Uint128{fraction} * Million;
-  Uint128 one = 1;
-  auto millionths = static_cast<std::uint64_t>(scaled >> shift);
-  Uint128 rest = scaled & ((one << shift) - 1);
-  Uint128 half = one << (shift - 1);
-  if (rest > half || (rest == half && (millionths & 1) != 0)) ++millionths;
+  std::uint64_t millionths = shift <= 44 ? round_shifted(fraction * Million, shift)
+                                         : round_shifted(Uint128{fraction} * Million, shift);
   if (millionths == Million) {
     ++parts.whole;
     millionths = 0;
@@ -71,23 +108,18 @@ FixedParts split_fixed6(std::uint64_t mantissa, int exponent) {
 }  // namespace
 
 char* write_unsigned(char* out, std::uint64_t value) {
-  char digits[20];
-  char* const end = digits + sizeof digits;
+  char* const end = out + digit_count(value);
   char* first = end;
   while (value >= 100) {
     first -= 2;
     write_pair(first, value % 100);
     value /= 100;
   }
-  if (value >= 10) {
-    first -= 2;
-    write_pair(first, value);
-  } else {
-    *--first = static_cast<char>('0' + value);
-  }
-  auto length = static_cast<std::size_t>(end - first);
-  std::memcpy(out, first, length);
-  return out + length;
+  if (value >= 10)
+    write_pair(first - 2, value);
+  else
+    first[-1] = static_cast<char>('0' + value);
+  return end;
 }
 
 char* write_integer(char* out, std::int64_t value) {
