@@ -114,13 +114,15 @@ const Malformed MalformedCases[] = {
      "3: expected the Z value of vertex 2 of line 1, found the end of the line"},
 };
 
+// Failing runs get no answers on standard input: the run ends before any
+// question, and answers it never reads would only fill the pipe.
 class MalformedInput : public testing::TestWithParam<Malformed> {};
 
 TEST_P(MalformedInput, EndsTheRunWithWhereAndWhatAndWritesNothing) {
   const Malformed& c = GetParam();
   ScratchDirectory dir;
   dir.write("IN.UNG", c.ung);
-  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "", dir.path());
   EXPECT_EQ(result.exit_status, 1);
   std::string err = result.err;
   const std::string notice = "IN.UNG: 3D input: Z values dropped\n";
@@ -140,7 +142,7 @@ TEST(ReaderRuns, TheEndOfTheInputBeforeEndIsMalformed) {
   std::string ung = "1 2 3\n\x1a";
   for (int i = 0; i < 2000; ++i) ung += "5 6 7\n";
   dir.write("IN.UNG", ung + "END\n");
-  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "", dir.path());
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err, "IN.UNG:2: expected the ID of point 2 or END, found the end of the input\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"IN.UNG"});
@@ -150,7 +152,7 @@ TEST(ReaderRuns, ATailThatIsNeitherKindIsRefused) {
   for (const char* ung : {"", "\r\n \r\n", "1 2 3\n", "1 2 3 END\n", "1 2 3\nEND\n4 5 6\n"}) {
     ScratchDirectory dir;
     dir.write("IN.UNG", ung);
-    auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+    auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "", dir.path());
     EXPECT_EQ(result.exit_status, 1) << ung;
     EXPECT_NE(result.err.find("End of File reached...exiting program"), std::string::npos) << result.err;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"IN.UNG"}) << ung;
@@ -166,7 +168,7 @@ TEST(ReaderRuns, AnInputThatCannotBeOpenedIsNamedWithTheReason) {
        {Case{"MISSING.UNG", "No such file or directory"}, Case{"FOLDER", "It is a directory"}}) {
     ScratchDirectory dir;
     std::filesystem::create_directory(dir.path() / "FOLDER");
-    auto result = run_kavlor({c.path, "OUT.UNG"}, "1\nm\n", dir.path());
+    auto result = run_kavlor({c.path, "OUT.UNG"}, "", dir.path());
     EXPECT_EQ(result.exit_status, 1) << c.path;
     EXPECT_NE(result.err.find(std::string(c.path) + " was not opened!"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
