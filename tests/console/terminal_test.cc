@@ -11,12 +11,42 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/console.h"
 #include "control/run_end.h"
 
 namespace console {
 namespace {
+
+// The characters a terminal shows after `bytes`, for the few sequences the
+// console sends (cursor moves, colours, cursor shown or hidden, erase).
+std::vector<std::string> replay(const std::string& bytes) {
+  std::vector<std::string> rows(25, std::string(80, ' '));
+  int col = 1, row = 1;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char ch = bytes[i];
+    if (ch == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      std::size_t end = bytes.find_first_of("HJmlh", i + 2);
+      std::string params = bytes.substr(i + 2, end - i - 2);
+      if (bytes[end] == 'H') {
+        row = params.empty() ? 1 : std::stoi(params);
+        col = params.empty() ? 1 : std::stoi(params.substr(params.find(';') + 1));
+      } else if (bytes[end] == 'J') {
+        rows.assign(25, std::string(80, ' '));
+      }
+      i = end;
+    } else if (ch == '\r') {
+      col = 1;
+    } else if (ch == '\n') {
+      ++row;
+    } else if (ch != '\a' && row <= 25 && col <= 80) {
+      rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)] = ch;
+      ++col;
+    }
+  }
+  return rows;
+}
 
 class TerminalConsole : public ::testing::Test {
  protected:
@@ -143,6 +173,8 @@ TEST_F(TerminalConsole, TypedLineIsEchoedAndCorrectedAndLeftOverWordsWait) {
   EXPECT_EQ(scan_word(), "roads.ung");
   type("y");
   EXPECT_EQ(getch(), 'y');
+  finish();
+  EXPECT_EQ(replay(drawn())[0].substr(0, 25), "Path: c:\\data  roads.ung ");
 }
 
 TEST_F(TerminalConsole, NumberLineTakesCorrectionsToo) {
@@ -191,6 +223,7 @@ TEST_F(TerminalConsole, StatusRecordsAreDrawnAtMostAboutThirtyTimesASecond) {
   constexpr std::uint64_t Records = 3'000'000;
   for (std::uint64_t n = 1; n <= Records; ++n) status_text(25, Red, "Reading Point %d: ", n);
   auto elapsed = std::chrono::steady_clock::now() - started;
+  std::string status_row = screen().row_text(1);
   finish();
   std::string out = drawn();
   std::size_t frames = 0;
@@ -200,7 +233,8 @@ TEST_F(TerminalConsole, StatusRecordsAreDrawnAtMostAboutThirtyTimesASecond) {
   auto allowed =
       static_cast<std::size_t>(elapsed / std::chrono::milliseconds(33)) + 2;  // and the one at close
   EXPECT_LE(frames, allowed);
-  EXPECT_NE(out.find("3000000: "), std::string::npos);  // the last state is always drawn
+  EXPECT_EQ(status_row.substr(24, 23), "Reading Point 3000000: ");
+  EXPECT_EQ(replay(out)[0], status_row);  // the last state is always drawn
 }
 
 TEST_F(TerminalConsole, SignalRestoreResetsTheModesAndTheScreen) {
