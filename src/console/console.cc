@@ -41,7 +41,7 @@ struct PendingStatus {
   const char* format = nullptr;
   std::uint64_t count = 0;
   std::uint64_t order = 0;
-  bool holds(int col) const { return format != nullptr && column == col; }
+  [[nodiscard]] bool holds(int col) const { return format != nullptr && column == col; }
 };
 
 // Standard input line by line, when it is not a terminal in raw mode.
@@ -405,19 +405,14 @@ void cprintf(const char* format, ...) {
 
 void status_text(int column, int color, const char* format, std::uint64_t count) {
   Console& c = the_console;
-  PendingStatus* slot = nullptr;
-  if (c.status[0].holds(column))
-    slot = &c.status[0];
-  else if (c.status[1].holds(column))
-    slot = &c.status[1];
-  else if (c.status[0].format == nullptr)
-    slot = &c.status[0];
-  else if (c.status[1].format == nullptr)
-    slot = &c.status[1];
-  else {
-    // A third column: the two texts waiting go to the model first.
-    settle();
-    slot = &c.status[0];
+  // The slot that holds this column's text, else a free one; a third
+  // column first sends the two texts waiting to the model.
+  PendingStatus* slot = c.status[1].holds(column) ? &c.status[1] : &c.status[0];
+  if (!slot->holds(column) && slot->format != nullptr) {
+    if (c.status[1].format == nullptr)
+      slot = &c.status[1];
+    else
+      settle();
   }
   *slot = PendingStatus{column, color, format, count, ++c.status_order};
 

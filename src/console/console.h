@@ -24,6 +24,8 @@ struct Streams {
 void open(const Streams& streams = {});
 // End of the run: draws the last frame, restores the terminal (modes,
 // colours, cursor) and writes the error messages kept back while drawing.
+// After a failure (messages kept back) the cursor first goes below the last
+// row in use, so the messages do not cover the screen the failure left.
 void close();
 // From a signal handler: restores the terminal with async-signal-safe calls.
 void restore_terminal_from_signal() noexcept;
