@@ -24,6 +24,8 @@ struct Streams {
 void open(const Streams& streams = {});
 // End of the run: draws the last frame, restores the terminal (modes,
 // colours, cursor) and writes the error messages kept back while drawing.
+// After a failure (messages kept back) the cursor first goes below the last
+// row in use, so the messages do not cover the screen the failure left.
 void close();
 // From a signal handler: restores the terminal with async-signal-safe calls.
 void restore_terminal_from_signal() noexcept;
@@ -44,20 +46,27 @@ void textmode(int mode);
 // The status-line texts of the readers, updated once per record: the model
 // takes the latest text per column when a frame is due or before any other
 // console operation, so a record costs no formatting. Equivalent to
-// textcolor(color); gotoxy(column, 1); cprintf(format, count).
+// textcolor(color); gotoxy(column, 1); cprintf(format, count), where the
+// format holds one integer conversion (%d, %u, %llu, ...) for the count; it
+// must stay valid until the next console operation (a string literal). At a
+// terminal a frame is drawn now and then, about 30 a second at most.
 void status_text(int column, int color, const char* format, std::uint64_t count);
 
 // Key codes beyond the 8-bit range, for keys sent as escape sequences.
 inline constexpr int KeyEnter = '\r';
 inline constexpr int KeySpecial = 0x100;  // arrows, function keys and the like
 
-// One key, not echoed, no Enter needed. Without a terminal: the next whole
+// One key, not echoed, no Enter needed; the screen is drawn first. A UTF-8
+// character is one key, its lead byte. Without a terminal: the next whole
 // line of standard input, its first character that is not a blank or tab
 // (Enter for a blank line). Standard input at its end ends the run.
 int getch();
 
 // scanf("%s"): the next blank-delimited word, line ends skipped. Words typed
 // beyond those asked for stay pending for the next word or number read.
+// Lines are echoed into the model at the cursor (typed ones key by key,
+// Backspace correcting, Ctrl-D on an empty line ending the input; lines from
+// a pipe whole), Enter leaving the cursor at the start of the next row.
 // Standard input at its end ends the run.
 std::string scan_word();
 
@@ -67,10 +76,11 @@ std::string scan_word();
 // then too. Standard input at its end ends the run.
 bool scan_number(double& number);
 
-// Sleeps, after drawing the screen; skipped without a terminal.
+// Sleeps, after drawing the screen; skipped when nothing is drawn.
 void delay(int milliseconds);
 // The pause after a failure message: "Press any key to continue . . ." and
-// one key. Skipped without a terminal.
+// one key. Skipped unless keys come from a terminal: no script is asked to
+// press one. The end of the input only ends the pause.
 void pause();
 
 // A failure message as plain text for standard error: written at once

@@ -87,4 +87,16 @@ void Screen::textmode(int /*mode*/) {
   bg = start_bg;
 }
 
+void Screen::back_space() {
+  if (cursor_col > left) {
+    --cursor_col;
+  } else if (cursor_row > top) {
+    --cursor_row;
+    cursor_col = right;
+  } else {
+    return;
+  }
+  at(cursor_col, cursor_row) = Cell{' ', fg, bg};
+}
+
 }  // namespace console

@@ -78,6 +78,10 @@ struct Screen {
   void gotoxy(int col, int row);
   void window(int left_col, int top_row, int right_col, int bottom_row);
   void textmode(int mode);
+  // The line input's correction: the cursor goes back one cell (to the end
+  // of the row above from the window's left column) and that cell is blanked
+  // in the current colours. Nothing happens at the window's top-left.
+  void back_space();
 
   bool operator==(const Screen&) const = default;
 

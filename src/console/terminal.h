@@ -1,0 +1,45 @@
+// The terminal as the console's keyboard: raw mode for the whole run (keys
+// one at a time, unechoed, signals kept), the restoring of the saved modes on
+// every way out, and keys decoded from the bytes the terminal sends.
+#pragma once
+
+#include <string>
+
+namespace console::terminal {
+
+// Puts the terminal on `fd` in raw mode, keeping its modes for restore();
+// false when they cannot be read or set (the fd is then left alone).
+bool enter_raw_mode(int fd);
+// Puts the saved modes back, discarding keys typed but not read.
+void restore();
+// The same from a signal handler: tcsetattr only.
+void restore_from_signal() noexcept;
+
+// What key() returns once the terminal has nothing more to give (a hang-up).
+inline constexpr int NoKey = -1;
+
+// Keys from a terminal in raw mode. A key sent as an escape sequence (an
+// arrow, a function key, Alt with a key) is read whole and is one key.
+class KeyReader {
+ public:
+  void reset(int fd);
+  // The next key, waiting for it: its byte, KeyEnter for CR or LF, a code
+  // from KeySpecial up for an escape sequence, or NoKey.
+  int key();
+  // Passes over the continuation bytes of a UTF-8 character whose lead byte
+  // key() has just returned, so that the character counts as one key.
+  void skip_utf8_continuation();
+
+ private:
+  // The next byte without taking it; waits at most `timeout_ms` (-1: for
+  // ever). -1 when none came in time or the input has ended.
+  int peek(int timeout_ms);
+  int take(int timeout_ms);
+  int escape_sequence();
+
+  int fd_ = -1;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace console::terminal

@@ -1,0 +1,247 @@
+// The console at a terminal, on a pseudo-terminal: raw mode and its
+// restoring, keys as typed, the line input's echo and corrections, and what
+// is drawn.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "control/run_end.h"
+
+namespace console {
+namespace {
+
+// The characters a terminal shows after `bytes`, for the few sequences the
+// console sends (cursor moves, colours, cursor shown or hidden, erase).
+std::vector<std::string> replay(const std::string& bytes) {
+  std::vector<std::string> rows(25, std::string(80, ' '));
+  int col = 1, row = 1;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char ch = bytes[i];
+    if (ch == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      std::size_t end = bytes.find_first_of("HJmlh", i + 2);
+      std::string params = bytes.substr(i + 2, end - i - 2);
+      if (bytes[end] == 'H') {
+        row = params.empty() ? 1 : std::stoi(params);
+        col = params.empty() ? 1 : std::stoi(params.substr(params.find(';') + 1));
+      } else if (bytes[end] == 'J') {
+        rows.assign(25, std::string(80, ' '));
+      }
+      i = end;
+    } else if (ch == '\r') {
+      col = 1;
+    } else if (ch == '\n') {
+      ++row;
+    } else if (ch != '\a' && row <= 25 && col <= 80) {
+      rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)] = ch;
+      ++col;
+    }
+  }
+  return rows;
+}
+
+class TerminalConsole : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(::pipe(err_), 0);
+    ::fcntl(err_[0], F_SETFL, O_NONBLOCK);
+    // Everything the console draws is taken off the pseudo-terminal at once,
+    // so a frame never waits for a full buffer.
+    drain_ = std::thread([this] {
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        drawn_.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+    open({slave_, slave_, err_[1]});
+  }
+
+  void TearDown() override {
+    finish();
+    ::close(master_);
+    ::close(err_[0]);
+    ::close(err_[1]);
+  }
+
+  // Closes the console and the terminal; afterwards drawn() is complete.
+  void finish() {
+    if (slave_ < 0) return;
+    close();
+    ::close(slave_);
+    slave_ = -1;
+    drain_.join();
+  }
+
+  void type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  std::string drawn() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return drawn_;
+  }
+
+  bool wait_until_drawn(const std::string& text) {
+    for (int tries = 0; tries < 200; ++tries) {
+      if (drawn().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  std::string errors() {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(err_[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+  }
+
+  termios modes() {
+    termios now{};
+    ::tcgetattr(master_, &now);
+    return now;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  int err_[2] = {-1, -1};
+  std::thread drain_;
+  std::mutex mutex_;
+  std::string drawn_;
+};
+
+TEST_F(TerminalConsole, RawModeForTheRunThenEverythingRestored) {
+  EXPECT_TRUE(drawing());
+  termios raw = modes();
+  EXPECT_EQ(raw.c_lflag & ICANON, 0u);
+  EXPECT_EQ(raw.c_lflag & ECHO, 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);  // Ctrl-C still interrupts
+  textcolor(Red);
+  cprintf("Hello");
+  finish();
+  termios restored = modes();
+  EXPECT_NE(restored.c_lflag & ICANON, 0u);
+  EXPECT_NE(restored.c_lflag & ECHO, 0u);
+  std::string out = drawn();
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J\x1b[H", 0), 0u) << out;  // a cleared terminal to start
+  EXPECT_NE(out.find("\x1b[31mHello"), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[?25h")) << out;  // default colours, cursor shown
+}
+
+TEST_F(TerminalConsole, KeysAreReadOneByOneAndEscapeSequencesWhole) {
+  type("a\r\n\x1b[A\x1b[15~\x1bOP\xc3\xa9q");
+  EXPECT_EQ(getch(), 'a');
+  EXPECT_EQ(getch(), KeyEnter);
+  EXPECT_EQ(getch(), KeyEnter);
+  EXPECT_GE(getch(), KeySpecial);  // an arrow
+  EXPECT_GE(getch(), KeySpecial);  // F5
+  EXPECT_GE(getch(), KeySpecial);  // F1
+  EXPECT_EQ(getch(), 0xc3);        // one UTF-8 character, one key
+  EXPECT_EQ(getch(), 'q');
+  type("\x1b");
+  EXPECT_EQ(getch(), 0x1b);  // Escape alone
+}
+
+TEST_F(TerminalConsole, TypedLineIsEchoedAndCorrectedAndLeftOverWordsWait) {
+  textcolor(Green);
+  cprintf("Path: ");
+  // Backspace comes as DEL or as Ctrl-H; Ctrl-D inside a line does nothing.
+  type(
+      "c:\\dex\x7f\x08"
+      "ata\x04  roads.ung\r");
+  EXPECT_EQ(scan_word(), "c:\\data");
+  const Screen& s = screen();
+  EXPECT_EQ(s.row_text(1).substr(0, 25), "Path: c:\\data  roads.ung ");
+  EXPECT_EQ(s.at(7, 1).fg, Green);
+  EXPECT_EQ(s.cursor_col, 1);
+  EXPECT_EQ(s.cursor_row, 2);
+  // The second word was typed already; the key is read from the keyboard.
+  EXPECT_EQ(scan_word(), "roads.ung");
+  type("y");
+  EXPECT_EQ(getch(), 'y');
+  finish();
+  EXPECT_EQ(replay(drawn())[0].substr(0, 25), "Path: c:\\data  roads.ung ");
+}
+
+TEST_F(TerminalConsole, NumberLineTakesCorrectionsToo) {
+  type(
+      "\r1x\x7f"
+      "2.5e3 ft\r");
+  double number = 0;
+  EXPECT_TRUE(scan_number(number));
+  EXPECT_EQ(number, 12500);
+  EXPECT_EQ(screen().row_text(2).substr(0, 11), "12.5e3 ft  ");
+}
+
+TEST_F(TerminalConsole, CtrlDOnAnEmptyLineEndsTheInputAndTheFailureWaitsForAKey) {
+  type("ab\x7f\x7f\x04");
+  type("k");  // for the pause after the message
+  int status = -1;
+  try {
+    scan_word();
+  } catch (const RunEnd& ending) {
+    status = ending.status;
+  }
+  EXPECT_EQ(status, exit_status::Failure);
+  const Screen& s = screen();
+  const std::string message = "Standard input ended where a word was expected";
+  EXPECT_EQ(s.row_text(3).substr(0, message.size()), message);
+  EXPECT_EQ(s.row_text(5).substr(0, 31), "Press any key to continue . . .");
+  EXPECT_EQ(errors(), "");  // kept back while the screen is drawn
+  finish();
+  EXPECT_EQ(errors(), message + "\n");
+  // The messages come below what the failure left on the screen.
+  std::string out = drawn();
+  std::size_t prompt = out.rfind("Press any key");
+  ASSERT_NE(prompt, std::string::npos);
+  EXPECT_NE(out.find("\x1b[6;1H", prompt), std::string::npos) << out.substr(prompt);
+}
+
+TEST_F(TerminalConsole, StatusRecordsAreDrawnAtMostAboutThirtyTimesASecond) {
+  window(1, 1, 80, 1);
+  textbackground(LightGray);
+  clrscr();
+  std::size_t frames_before = 0;
+  for (std::size_t at = drawn().find("\x1b[?25l"); at != std::string::npos;
+       at = drawn().find("\x1b[?25l", at + 1))
+    ++frames_before;
+  auto started = std::chrono::steady_clock::now();
+  constexpr std::uint64_t Records = 3'000'000;
+  for (std::uint64_t n = 1; n <= Records; ++n) status_text(25, Red, "Reading Point %d: ", n);
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  std::string status_row = screen().row_text(1);
+  finish();
+  std::string out = drawn();
+  std::size_t frames = 0;
+  for (std::size_t at = out.find("\x1b[?25l"); at != std::string::npos; at = out.find("\x1b[?25l", at + 1))
+    ++frames;
+  frames -= frames_before;
+  auto allowed =
+      static_cast<std::size_t>(elapsed / std::chrono::milliseconds(33)) + 2;  // and the one at close
+  EXPECT_LE(frames, allowed);
+  EXPECT_EQ(status_row.substr(24, 23), "Reading Point 3000000: ");
+  EXPECT_EQ(replay(out)[0], status_row);  // the last state is always drawn
+}
+
+TEST_F(TerminalConsole, SignalRestoreResetsTheModesAndTheScreen) {
+  restore_terminal_from_signal();
+  EXPECT_NE(modes().c_lflag & ICANON, 0u);
+  EXPECT_TRUE(wait_until_drawn("\x1b[0m\x1b[?25h\x1b[25;1H")) << drawn();
+}
+
+}  // namespace
+}  // namespace console
