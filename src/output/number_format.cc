@@ -53,13 +53,13 @@ constexpr std::uint64_t PowersOfTen[20] = {1,
                                            10'000'000'000'000'000,
                                            100'000'000'000'000'000,
                                            1'000'000'000'000'000'000,
-                                           10'000'000'000'000'000'000u};
+                                           10'000'000'000'000'000'000U};
 
 int digit_count(std::uint64_t value) {
   // 1233 / 4096 is just above log10(2): the estimate is exact or one too
   // high. Or-ing in 1 crosses no power of ten but makes 0 count as 1.
   value |= 1;
-  int estimate = (std::bit_width(value) * 1233) >> 12;
+  int estimate = (static_cast<int>(std::bit_width(value)) * 1233) >> 12;
   return estimate + 1 - (value < PowersOfTen[estimate] ? 1 : 0);
 }
 

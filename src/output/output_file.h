@@ -45,8 +45,6 @@ class OutputFile {
   // ends the run with a message.
   void finish();
 
-  const std::string& shown_name() const { return shown_name_; }
-
   // Moves two finished files into place, `first` then `second`. Interrupts
   // wait meanwhile, and when `second` cannot be moved, `first`'s target is
   // put back as it was. Returns an empty text, or the message of a failure
