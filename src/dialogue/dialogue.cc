@@ -24,7 +24,7 @@ std::string read_name(const char* direction) {
   for (;;) {
     std::string name = read_upper_cased_word();
     if (name.size() >= ExtensionLength) return name;
-    console::cprintf("\r\n\"%s\" is too short to take the .VEC and .DVC extensions.", name.c_str());
+    console::cprintf("\"%s\" is too short to take the .VEC and .DVC extensions.", name.c_str());
     console::cprintf("\r\n\r\nEnter the %s filename (and extension): ", direction);
   }
 }

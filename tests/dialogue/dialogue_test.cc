@@ -210,20 +210,16 @@ TEST_F(Dialogue, LeavesABlankGreenOnBlackScreen) {
 
 std::string padded(const std::string& text) { return text + std::string(Screen::Columns - text.size(), ' '); }
 
-// Without a terminal nothing echoes the typed words, so each prompt stands
-// two rows below the one before (at a terminal the echo and the Enter make
-// that rows 3, 6 and 9).
+// Each answer is echoed behind its prompt and its Enter ends the row, so the
+// prompts stand on rows 3, 6 and 9.
 TEST_F(Dialogue, PromptsStandInGreenOnTheirRows) {
   answer("c:\\data\nroads.ung\n");
   Propose_Names(1);
   const Screen& screen = console::screen();
-  EXPECT_EQ(screen.row_text(1), padded(""));
-  EXPECT_EQ(screen.row_text(2), padded(""));
-  EXPECT_EQ(screen.row_text(3), padded("Enter the full path to the input filename: "));
-  EXPECT_EQ(screen.row_text(4), padded(""));
-  EXPECT_EQ(screen.row_text(5), padded("Enter the input filename (and extension): "));
-  EXPECT_EQ(screen.row_text(6), padded(""));
-  EXPECT_EQ(screen.row_text(7),
+  for (int row : {1, 2, 4, 5, 7, 8}) EXPECT_EQ(screen.row_text(row), padded("")) << row;
+  EXPECT_EQ(screen.row_text(3), padded("Enter the full path to the input filename: c:\\data"));
+  EXPECT_EQ(screen.row_text(6), padded("Enter the input filename (and extension): roads.ung"));
+  EXPECT_EQ(screen.row_text(9),
             padded("Accept default Output path and filename: \"C:\\DATA\\ROADS.VEC\" (Y/N)? "));
   for (int col = 1; col <= 10; ++col) {
     EXPECT_EQ(screen.at(col, 3).fg, console::Green);
@@ -235,9 +231,9 @@ TEST_F(Dialogue, OutputModePromptsSayOutput) {
   answer("d:\\out\nnew.ung\n");
   Propose_Names(-1);
   const Screen& screen = console::screen();
-  EXPECT_EQ(screen.row_text(3), padded("Enter the full path to the output filename: "));
-  EXPECT_EQ(screen.row_text(5), padded("Enter the output filename (and extension): "));
-  EXPECT_EQ(screen.row_text(7),
+  EXPECT_EQ(screen.row_text(3), padded("Enter the full path to the output filename: d:\\out"));
+  EXPECT_EQ(screen.row_text(6), padded("Enter the output filename (and extension): new.ung"));
+  EXPECT_EQ(screen.row_text(9),
             padded("Accept default Output path and filename: \"D:\\OUT\\NEW.VEC\" (Y/N)? "));
 }
 
@@ -245,9 +241,10 @@ TEST_F(Dialogue, NameTooShortForTheExtensionIsAskedForAgain) {
   answer("c:\\data\nab\nroads.ung\n");
   Propose_Names(1);
   const Screen& screen = console::screen();
-  EXPECT_EQ(screen.row_text(6), padded("\"AB\" is too short to take the .VEC and .DVC extensions."));
-  EXPECT_EQ(screen.row_text(8), padded("Enter the input filename (and extension): "));
-  EXPECT_EQ(screen.row_text(10),
+  EXPECT_EQ(screen.row_text(6), padded("Enter the input filename (and extension): ab"));
+  EXPECT_EQ(screen.row_text(7), padded("\"AB\" is too short to take the .VEC and .DVC extensions."));
+  EXPECT_EQ(screen.row_text(9), padded("Enter the input filename (and extension): roads.ung"));
+  EXPECT_EQ(screen.row_text(12),
             padded("Accept default Output path and filename: \"C:\\DATA\\ROADS.VEC\" (Y/N)? "));
   EXPECT_EQ(State.InPath, "C:\\DATA\\ROADS.UNG");
   EXPECT_EQ(State.Size, 5);
