@@ -49,14 +49,27 @@ void move_to_number(InputFile& input, Place place, const Expected& expected) {
     malformed(input, input.line(), expected, input.at_end() ? "the end of the input" : "the end of the line");
 }
 
-template <typename Number, typename Parse>
-Number read_number(InputFile& input, Place place, const Expected& expected, Parse parse, const char* range) {
+// Longer than any number written in the usual way; a longer one, or one
+// whose end lies beyond what the buffer holds, is taken as a whole field.
+constexpr std::size_t NumberWindow = 64;
+
+template <typename Number, typename Prefix, typename Parse>
+Number read_number(InputFile& input, Place place, const Expected& expected, Prefix prefix, Parse parse,
+                   const char* range) {
   move_to_number(input, place, expected);
+  std::string_view window = input.ahead(NumberWindow);
+  const char* window_end = window.data() + window.size();
+  Number value{};
+  auto [stop, status] = prefix(window.data(), window_end, value);
+  bool field_ends = stop != window_end ? class_of(*stop) != CharClass::Field : window.size() < NumberWindow;
+  if (status == NumberStatus::Ok && field_ends) {
+    input.advance(static_cast<std::size_t>(stop - window.data()));
+    return value;
+  }
   std::uint64_t line = input.line();
   bool whole = true;
   std::string_view field = input.take_field(whole);
-  Number value{};
-  NumberStatus status = whole ? parse(field, value) : NumberStatus::NotANumber;
+  status = whole ? parse(field, value) : NumberStatus::NotANumber;
   if (status == NumberStatus::Ok) return value;
   std::string found = quote(field, whole);
   if (status == NumberStatus::OutOfRange) found += range;
@@ -123,12 +136,13 @@ std::string describe(const Expected& expected) {
 }
 
 std::int32_t read_id(InputFile& input, Place place, const Expected& expected) {
-  return read_number<std::int32_t>(input, place, expected, parse_id,
+  return read_number<std::int32_t>(input, place, expected, parse_id_prefix, parse_id,
                                    ", beyond the range of an ID (-2147483648 to 2147483647)");
 }
 
 double read_coordinate(InputFile& input, Place place, const Expected& expected) {
-  return read_number<double>(input, place, expected, parse_coordinate, ", beyond the range of a double");
+  return read_number<double>(input, place, expected, parse_coordinate_prefix, parse_coordinate,
+                             ", beyond the range of a double");
 }
 
 void expect_line_end(InputFile& input, const Expected& after) {

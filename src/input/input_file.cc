@@ -1,6 +1,6 @@
 #include "input/input_file.h"
 
-#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -13,18 +13,21 @@ namespace {
 constexpr std::size_t BufferSize = 1024 * 1024;
 constexpr char CtrlZ = '\x1a';
 
-enum CharClass : unsigned char { Field, Blank, LineEnd };
-
-// Separators between fields: the white space of scanf, less the CR that
-// decoding has dropped, and the comma that other tools write.
-constexpr std::array<CharClass, 256> Classes = [] {
-  std::array<CharClass, 256> classes{};
-  for (unsigned char c : {' ', '\t', '\v', '\f', ','}) classes[c] = Blank;
-  classes['\n'] = LineEnd;
-  return classes;
-}();
-
-CharClass class_of(char c) { return Classes[static_cast<unsigned char>(c)]; }
+// The blanks that pad the columns of most files are passed eight at a time.
+const char* skip_spaces(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t Spaces = 0x2020202020202020;
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      std::uint64_t differences = word ^ Spaces;
+      if (differences != 0) return p + std::countr_zero(differences) / 8;
+      p += 8;
+    }
+  }
+  while (p != end && *p == ' ') ++p;
+  return p;
+}
 
 }  // namespace
 
@@ -43,10 +46,11 @@ InputFile::~InputFile() { host_files().close(fd_); }
 void InputFile::skip_separators() {
   for (;;) {
     const char* p = cursor_;
-    for (; p != end_; ++p) {
+    while ((p = skip_spaces(p, end_)) != end_) {
       CharClass c = class_of(*p);
-      if (c == Field) break;
-      line_ += c == LineEnd;
+      if (c == CharClass::Field) break;
+      line_ += c == CharClass::LineEnd;
+      ++p;
     }
     cursor_ = p;
     if (p != end_ || !fill()) return;
@@ -56,7 +60,7 @@ void InputFile::skip_separators() {
 void InputFile::skip_blanks() {
   for (;;) {
     const char* p = cursor_;
-    while (p != end_ && class_of(*p) == Blank) ++p;
+    while (p != end_ && class_of(*p) == CharClass::Blank) ++p;
     cursor_ = p;
     if (p != end_ || !fill()) return;
   }
@@ -66,7 +70,7 @@ std::string_view InputFile::take_field(bool& whole) {
   std::size_t length = 0;
   for (;;) {
     const char* p = cursor_ + length;
-    while (p != end_ && class_of(*p) == Field) ++p;
+    while (p != end_ && class_of(*p) == CharClass::Field) ++p;
     length = static_cast<std::size_t>(p - cursor_);
     if (length > MaxFieldLength) break;
     if (p != end_ || !fill()) {
@@ -82,11 +86,9 @@ std::string_view InputFile::take_field(bool& whole) {
   return field;
 }
 
-std::string_view InputFile::ahead(std::size_t count) {
+void InputFile::fill_ahead(std::size_t count) {
   while (static_cast<std::size_t>(end_ - cursor_) < count && fill()) {
   }
-  std::size_t available = static_cast<std::size_t>(end_ - cursor_);
-  return {cursor_, available < count ? available : count};
 }
 
 void InputFile::pass_over_line() {

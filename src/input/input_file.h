@@ -6,11 +6,23 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+// Separators between fields: the white space of scanf, less the CR that
+// decoding drops, and the comma that other tools write.
+enum class CharClass : unsigned char { Field, Blank, LineEnd };
+inline constexpr std::array<CharClass, 256> CharClasses = [] {
+  std::array<CharClass, 256> classes{};
+  for (unsigned char c : {' ', '\t', '\v', '\f', ','}) classes[c] = CharClass::Blank;
+  classes['\n'] = CharClass::LineEnd;
+  return classes;
+}();
+inline CharClass class_of(char c) { return CharClasses[static_cast<unsigned char>(c)]; }
 
 class InputFile {
  public:
@@ -51,7 +63,13 @@ class InputFile {
   std::string_view take_field(bool& whole);
   // The next `count` characters, or all that are left if fewer; the cursor
   // does not move. `count` is at most MaxFieldLength.
-  std::string_view ahead(std::size_t count);
+  std::string_view ahead(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - cursor_) < count) fill_ahead(count);
+    std::size_t available = static_cast<std::size_t>(end_ - cursor_);
+    return {cursor_, available < count ? available : count};
+  }
+  // Moves over `count` characters of what ahead() has shown, none a line end.
+  void advance(std::size_t count) { cursor_ += count; }
   // Moves behind the next line end, or to the end of the input.
   void pass_over_line();
 
@@ -60,6 +78,7 @@ class InputFile {
   // front of the buffer. False when the input has ended.
   bool fill(const char* keep);
   bool fill() { return fill(cursor_); }
+  void fill_ahead(std::size_t count);
   // Decodes `count` bytes just read at `raw`: stops at a Ctrl-Z and drops
   // CRs. Returns how many characters remain.
   std::size_t decode(char* raw, std::size_t count);

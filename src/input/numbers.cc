@@ -1,131 +1,188 @@
 #include "input/numbers.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
 namespace {
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Powers of ten that a double holds exactly.
 constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::int64_t MaxExactPower = 22;
 constexpr std::uint64_t MaxExactMantissa = std::uint64_t{1} << 53;
-constexpr int MaxMantissaDigits = 19;  // any 19 digits fit in 64 bits
-// Exponents are clamped here: far beyond any double, far from overflowing.
+constexpr std::ptrdiff_t MaxMantissaDigits = 19;  // any 19 digits fit in 64 bits
+// Written exponents are clamped here: far beyond any double, far from
+// overflowing the arithmetic on them.
 constexpr std::int64_t ExponentClamp = 1'000'000;
 
-// The decimal digits of a coordinate: up to 19 significant digits, and the
-// power of ten of the last one kept.
-struct Decimal {
-  std::uint64_t mantissa = 0;
-  int significant_digits = 0;
-  bool digits_dropped = false;
-  std::int64_t exponent = 0;
-};
+constexpr std::uint64_t PowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-void take_digit(Decimal& d, char c, bool in_fraction) {
-  if (d.significant_digits == 0 && c == '0') {
-    if (in_fraction) --d.exponent;
-    return;
-  }
-  if (d.significant_digits < MaxMantissaDigits) {
-    d.mantissa = d.mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-    ++d.significant_digits;
-    if (in_fraction) --d.exponent;
-    return;
-  }
-  d.digits_dropped = true;
-  if (!in_fraction) ++d.exponent;
+// The value of eight ASCII digits loaded little-endian (the first digit in
+// the lowest byte), in three multiplications: first each byte pair becomes
+// a two-digit number in its lower byte, then two 64-bit products gather
+// those four into one eight-digit number in their upper halves.
+std::uint64_t eight_digits(std::uint64_t word) {
+  word -= 0x3030303030303030;
+  word = word * 10 + (word >> 8);
+  constexpr std::uint64_t Pairs = 0x000000FF000000FF;  // the pairs in bytes 0 and 4
+  std::uint64_t first_and_third = word & Pairs;
+  std::uint64_t second_and_fourth = (word >> 16) & Pairs;
+  return (first_and_third * (100 + (std::uint64_t{1000000} << 32)) +
+          second_and_fourth * (1 + (std::uint64_t{10000} << 32))) >>
+         32;
 }
 
-// "e" or "E", an optional sign and at least one digit; the value is clamped.
-bool take_exponent(const char*& p, const char* end, std::int64_t& exponent) {
-  ++p;
+// Appends the digits at `p` to `mantissa`, up to eight at a time where the
+// buffer allows; beyond 19 digits the mantissa wraps, and the caller, which
+// counts the digits, does not use it then. Inlined: a call would cost as
+// much as the digits of a typical coordinate.
+[[gnu::always_inline]] inline void take_digits(const char*& p, const char* last, std::uint64_t& mantissa) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (last - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      // The high bit of a byte is set when it lies below '0' or above '9';
+      // the lowest such byte is exact, as no carry reaches it from below.
+      std::uint64_t non_digits =
+          ((word + 0x4646464646464646) | (word - 0x3030303030303030)) & 0x8080808080808080;
+      int count = non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
+      if (count == 0) return;
+      if (count < 8) {
+        // The digits move to the top bytes, with '0's in front of them.
+        word = (word << (8 * (8 - count))) | (0x3030303030303030 >> (8 * count));
+      }
+      mantissa = mantissa * PowersOfTen[count] + eight_digits(word);
+      p += count;
+      if (count < 8) return;
+    }
+  }
+  for (; p != last && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+}
+
+// "e" or "E", an optional sign and at least one digit, clamped; otherwise
+// `p` stays where it was and the exponent is 0.
+std::int64_t take_exponent(const char*& p, const char* end) {
+  const char* q = p + 1;
   bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  if (p == end || !is_digit(*p)) return false;
+  if (q != end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+  if (q == end || !is_digit(*q)) return 0;
   std::int64_t value = 0;
-  for (; p != end && is_digit(*p); ++p)
-    if (value < ExponentClamp) value = value * 10 + (*p - '0');
-  exponent = negative ? -value : value;
-  return true;
+  for (; q != end && is_digit(*q); ++q)
+    if (value < ExponentClamp) value = value * 10 + (*q - '0');
+  p = q;
+  return negative ? -value : value;
+}
+
+// The digits from the first one that is not zero, over the integer digits
+// [a, a_end) and the fraction digits [b, b_end).
+std::ptrdiff_t significant_digits(const char* a, const char* a_end, const char* b, const char* b_end) {
+  while (a != a_end && *a == '0') ++a;
+  if (a != a_end) return (a_end - a) + (b_end - b);
+  while (b != b_end && *b == '0') ++b;
+  return b_end - b;
+}
+
+}  // namespace
+
+ParseResult parse_coordinate_prefix(const char* first, const char* last, double& value) {
+  const char* p = first;
+  bool negative = false;
+  if (p != last && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // std::from_chars takes no '+', so the fallback starts behind the sign.
+  const char* const unsigned_start = p;
+
+  // Every digit goes into the mantissa; beyond 19 significant digits it has
+  // wrapped, and the fallback takes over.
+  std::uint64_t mantissa = 0;
+  const char* const whole_start = p;
+  take_digits(p, last, mantissa);
+  const char* const whole_end = p;
+  const char* fraction_start = p;
+  if (p != last && *p == '.') {
+    fraction_start = ++p;
+    take_digits(p, last, mantissa);
+  }
+  const char* const fraction_end = p;
+  if (whole_start == whole_end && fraction_start == fraction_end) return {first, NumberStatus::NotANumber};
+  std::int64_t exponent = -(fraction_end - fraction_start);
+  if (p != last && (*p == 'e' || *p == 'E')) exponent += take_exponent(p, last);
+
+  std::ptrdiff_t digits = (whole_end - whole_start) + (fraction_end - fraction_start);
+  if (digits > MaxMantissaDigits)
+    digits = significant_digits(whole_start, whole_end, fraction_start, fraction_end);
+  if (digits == 0) {
+    value = negative ? -0.0 : 0.0;
+    return {p, NumberStatus::Ok};
+  }
+  // Clinger's fast path: an exact mantissa times or divided by an exact power
+  // of ten is one correctly rounded operation.
+  if (digits <= MaxMantissaDigits && mantissa <= MaxExactMantissa && exponent >= -MaxExactPower &&
+      exponent <= MaxExactPower) {
+    double m = static_cast<double>(mantissa);
+    double magnitude = exponent >= 0 ? m * ExactPowersOfTen[exponent] : m / ExactPowersOfTen[-exponent];
+    value = negative ? -magnitude : magnitude;
+    return {p, NumberStatus::Ok};
+  }
+
+  double magnitude = 0;
+  auto [stop, error] = std::from_chars(unsigned_start, p, magnitude, std::chars_format::general);
+  if (error == std::errc::result_out_of_range) {
+    // The magnitude lies below 10^(digits + exponent): a power that is not
+    // positive means an underflow, which strtod rounds to zero.
+    if (digits + exponent > 0) return {p, NumberStatus::OutOfRange};
+    magnitude = 0;
+  } else if (error != std::errc{} || stop != p) {
+    return {first, NumberStatus::NotANumber};  // a guard: the grammar was checked above
+  }
+  value = negative ? -magnitude : magnitude;
+  return {p, NumberStatus::Ok};
+}
+
+ParseResult parse_id_prefix(const char* first, const char* last, std::int32_t& value) {
+  const char* p = first;
+  bool negative = false;
+  if (p != last && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  const char* digits_start = p;
+  std::uint64_t magnitude = 0;
+  take_digits(p, last, magnitude);
+  if (p == digits_start) return {first, NumberStatus::NotANumber};
+  if (p - digits_start > MaxMantissaDigits) {
+    // Only leading zeros can keep so many digits in range.
+    while (*digits_start == '0') ++digits_start;
+    if (p - digits_start > MaxMantissaDigits) return {p, NumberStatus::OutOfRange};
+    magnitude = 0;
+    take_digits(digits_start, p, magnitude);
+  }
+  constexpr std::uint64_t Limit = std::uint64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  if (magnitude > (negative ? Limit : Limit - 1)) return {p, NumberStatus::OutOfRange};
+  auto signed_magnitude = static_cast<std::int64_t>(magnitude);
+  value = static_cast<std::int32_t>(negative ? -signed_magnitude : signed_magnitude);
+  return {p, NumberStatus::Ok};
+}
+
+namespace {
+
+template <typename Number, typename Prefix>
+NumberStatus parse_whole(std::string_view field, Number& value, Prefix prefix) {
+  const char* end = field.data() + field.size();
+  Number parsed{};
+  auto [stop, status] = prefix(field.data(), end, parsed);
+  if (stop != end) return NumberStatus::NotANumber;
+  if (status == NumberStatus::Ok) value = parsed;
+  return status;
 }
 
 }  // namespace
 
 NumberStatus parse_coordinate(std::string_view field, double& value) {
-  const char* p = field.data();
-  const char* const end = p + field.size();
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  // std::from_chars takes no '+', so the fallback starts behind the sign.
-  const char* const unsigned_start = p;
-
-  Decimal d;
-  const char* digits_start = p;
-  for (; p != end && is_digit(*p); ++p) take_digit(d, *p, false);
-  std::ptrdiff_t digit_count = p - digits_start;
-  if (p != end && *p == '.') {
-    digits_start = ++p;
-    for (; p != end && is_digit(*p); ++p) take_digit(d, *p, true);
-    digit_count += p - digits_start;
-  }
-  if (digit_count == 0) return NumberStatus::NotANumber;
-  std::int64_t written_exponent = 0;
-  if (p != end && (*p == 'e' || *p == 'E') && !take_exponent(p, end, written_exponent))
-    return NumberStatus::NotANumber;
-  if (p != end) return NumberStatus::NotANumber;
-
-  if (d.mantissa == 0) {
-    value = negative ? -0.0 : 0.0;
-    return NumberStatus::Ok;
-  }
-  std::int64_t exponent = d.exponent + written_exponent;
-  // Clinger's fast path: an exact mantissa times or divided by an exact power
-  // of ten is one correctly rounded operation.
-  if (!d.digits_dropped && d.mantissa <= MaxExactMantissa && exponent >= -MaxExactPower &&
-      exponent <= MaxExactPower) {
-    double m = static_cast<double>(d.mantissa);
-    double magnitude = exponent >= 0 ? m * ExactPowersOfTen[exponent] : m / ExactPowersOfTen[-exponent];
-    value = negative ? -magnitude : magnitude;
-    return NumberStatus::Ok;
-  }
-
-  double magnitude = 0;
-  auto [stop, error] = std::from_chars(unsigned_start, end, magnitude, std::chars_format::general);
-  if (error == std::errc::result_out_of_range) {
-    // The magnitude lies below 10^(digits + exponent): a non-positive power
-    // means an underflow, which strtod rounds to zero.
-    if (d.significant_digits + exponent > 0) return NumberStatus::OutOfRange;
-    magnitude = 0;
-  } else if (error != std::errc{} || stop != end) {
-    return NumberStatus::NotANumber;
-  }
-  value = negative ? -magnitude : magnitude;
-  return NumberStatus::Ok;
+  return parse_whole(field, value, parse_coordinate_prefix);
 }
 
 NumberStatus parse_id(std::string_view field, std::int32_t& value) {
-  const char* p = field.data();
-  const char* const end = p + field.size();
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  if (p == end) return NumberStatus::NotANumber;
-  constexpr std::int64_t Limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  std::int64_t magnitude = 0;
-  bool too_large = false;
-  for (; p != end; ++p) {
-    if (!is_digit(*p)) return NumberStatus::NotANumber;
-    magnitude = magnitude * 10 + (*p - '0');
-    if (magnitude > Limit) {
-      too_large = true;
-      magnitude = Limit + 1;  // stays out of range, never overflows
-    }
-  }
-  if (too_large || magnitude > (negative ? Limit : Limit - 1)) return NumberStatus::OutOfRange;
-  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-  return NumberStatus::Ok;
+  return parse_whole(field, value, parse_id_prefix);
 }

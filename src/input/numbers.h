@@ -1,6 +1,6 @@
-// The numbers of an ungenerate file, each the whole of a field: IDs as "%d"
-// reads them (32-bit) and coordinates as "%lf" reads them, decimal only. The
-// coordinate parser allocates nothing and rounds exactly as strtod does.
+// The numbers of an ungenerate file: IDs as "%d" reads them (32-bit) and
+// coordinates as "%lf" reads them, decimal only. The parsers allocate nothing;
+// coordinates are rounded exactly as strtod rounds them.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +8,25 @@
 
 enum class NumberStatus {
   Ok,
-  NotANumber,  // the field is not (only) a number of the expected form
+  NotANumber,  // nothing of the expected form stands there
   OutOfRange,  // a well-formed number beyond the range of the type
 };
 
-// An optional sign ('+' or '-'), digits with an optional decimal point and an
+// Where a parse stopped: behind the number (one out of range too), or at
+// the start when no number stands there.
+struct ParseResult {
+  const char* stop;
+  NumberStatus status;
+};
+
+// The longest number of the grammar at the start of [first, last): an
+// optional sign ('+' or '-'), digits with an optional decimal point and an
 // optional exponent. A value too small for a double becomes zero of its sign,
 // as strtod gives it; one too large is OutOfRange.
-NumberStatus parse_coordinate(std::string_view field, double& value);
-
+ParseResult parse_coordinate_prefix(const char* first, const char* last, double& value);
 // An optional sign and decimal digits, from -2147483648 to 2147483647.
+ParseResult parse_id_prefix(const char* first, const char* last, std::int32_t& value);
+
+// The same for a whole field: anything after the number makes it NotANumber.
+NumberStatus parse_coordinate(std::string_view field, double& value);
 NumberStatus parse_id(std::string_view field, std::int32_t& value);

@@ -174,6 +174,8 @@ TEST(Ids, AreThirtyTwoBitIntegersWrittenAsRead) {
   for (const Case& c :
        {Case{"7", NumberStatus::Ok, 7}, Case{"+7", NumberStatus::Ok, 7}, Case{"-0", NumberStatus::Ok, 0},
         Case{"40000", NumberStatus::Ok, 40000}, Case{"0000000000040", NumberStatus::Ok, 40},
+        Case{"000000000000000000000000000000042", NumberStatus::Ok, 42},
+        Case{"18446744073709551617", NumberStatus::OutOfRange, 0},
         Case{"2147483647", NumberStatus::Ok, 2147483647},
         Case{"-2147483648", NumberStatus::Ok, -2147483647 - 1},
         Case{"2147483648", NumberStatus::OutOfRange, 0}, Case{"-2147483649", NumberStatus::OutOfRange, 0},
