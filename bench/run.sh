@@ -7,8 +7,8 @@
 #   bench/run.sh [BUILD_DIR]
 #
 # Environment: ROUNDS (timed rounds, default 5), SEED (default 1),
-# CPU (the CPU to pin to, default the last one allowed), SKIP_CALLGRIND=1,
-# SKIP_TERMINAL=1.
+# CPU (the CPU to pin to, default the last one allowed), TERMINAL_ROUNDS
+# (default 3), SKIP_CALLGRIND=1, SKIP_TERMINAL=1.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,6 +30,7 @@ kavlor="$build/kavlor"
 baseline="$build/bench/kavlor_bench_baseline"
 generate="$build/bench/kavlor_bench_generate"
 measure="$build/bench/kavlor_bench_measure"
+status_replay="$build/bench/kavlor_bench_status_replay"
 
 # Pinning keeps the programs off each other's caches and the scheduler's
 # migrations out of the figures.
@@ -223,13 +224,17 @@ if [[ ${SKIP_CALLGRIND:-0} != 1 ]] && command -v valgrind >/dev/null; then
   fi
 fi
 
-# The terminal run: kavlor in an 80x25 tmux pane, the answers typed ahead
+# The terminal runs: kavlor in an 80x25 tmux pane, the answers typed ahead
 # during the two-second pause after the kind is shown, so that the wall time
 # holds no waiting for a person. That pause (2.0 s) is the only delay a
 # terminal run makes and the headless run does not, and is taken off.
-terminal_run() {
-  local input=$1 name=$2 socket="kavlor-bench-$$" result="$out/$2.terminal" stream="$out/$2.terminal.stream"
-  local config="$out/tmux.conf"
+terminal_pause=2.0
+
+# terminal_once INPUT NAME RUN: one run; its result line in $out/NAME.terminal.RUN
+# and what the pane received in $out/NAME.terminal.RUN.stream.
+terminal_once() {
+  local input=$1 name=$2 socket="kavlor-bench-$$-$3" result="$out/$2.terminal.$3"
+  local stream="$result.stream" config="$out/tmux.conf"
   printf 'set -g status off\nset -g remain-on-exit on\nset -g default-terminal xterm-256color\n' >"$config"
   rm -f "$result" "$stream" "$out/$name-tty".*
   tmux -L "$socket" -f "$config" new-session -d -x 80 -y 25 -s bench \
@@ -245,25 +250,44 @@ terminal_run() {
     waited=$((waited + 1))
   done
   tmux -L "$socket" kill-server 2>/dev/null || true
-  if [[ ! -s $result ]]; then
-    say "  $name: the terminal run did not end within a minute"
-    return
-  fi
+  rm -f "$out/$name-tty".*
+  [[ -s $result ]]
+}
+
+# terminal_runs INPUT NAME KIND: TERMINAL_ROUNDS runs against the headless median.
+terminal_runs() {
+  local input=$1 name=$2 kind=$3 run walls=() shown=0 last_count final
+  local count
+  count=$(awk '{print $1}' "$input.count")
+  final="Reading $kind $count: Writing $kind $count:"  # the two texts as shown
+  for ((run = 1; run <= ${TERMINAL_ROUNDS:-3}; run++)); do
+    if ! terminal_once "$input" "$name" "$run"; then
+      say "  $name: the terminal run did not end within a minute (screen: $out/$name.terminal.$run.stream)"
+      return
+    fi
+    walls+=("$(awk '{print $1}' "$out/$name.terminal.$run")")
+    # The counts the operator last sees must be the final ones.
+    last_count=$("$status_replay" "$out/$name.terminal.$run.stream" | sed 's/^ *//; s/  */ /g')
+    [[ $last_count == *"Reading $kind $count"* && $last_count == *"Writing $kind $count:"* ]] && shown=$((shown + 1))
+  done
   local headless
   headless=$(awk '$2 == "kavlor" {print $3}' "$out/$name.times" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
-  awk -v h="$headless" '{
-    w = $1 - 2.0
-    printf "  terminal %.3f s, less the 2.0 s pause %.3f s; headless median %.3f s: %+.1f%% (target < 5%%: %s)\n",
-      $1, w, h, (w / h - 1) * 100, ((w / h - 1) * 100 < 5 ? "met" : "NOT MET")
-  }' "$result"
-  local last_count
-  last_count=$(grep -ao "Writing [A-Za-z]* [0-9]*" "$stream" | tail -n 1 || true)
-  say "  last status text drawn: ${last_count:-none}"
-  rm -f "$out/$name-tty".*
+  printf '%s\n' "${walls[@]}" | sort -n | awk -v h="$headless" -v pause="$terminal_pause" '
+    { a[NR] = $1 }
+    END {
+      t = a[int((NR + 1) / 2)]; w = t - pause; extra = (w / h - 1) * 100
+      printf "  %s: terminal median %.3f s of %d runs, less the %.1f s pause %.3f s; headless median %.3f s: %+.1f%% (target < 5%%: %s)\n",
+        name, t, NR, pause, w, h, extra, (extra < 5 ? "met" : "NOT MET")
+    }' name="$name"
+  if ((shown == ${#walls[@]})); then
+    say "  $name: final counts shown in every run ($final)"
+  else
+    say "  $name: FINAL COUNTS NOT SHOWN in $((${#walls[@]} - shown)) of ${#walls[@]} runs: the last status text drawn was \"${last_count:-none}\", not \"$final\" (see $out/$name.terminal.*.stream)"
+  fi
 }
 
 if [[ ${SKIP_TERMINAL:-0} != 1 ]] && ((kavlor_converts)) && command -v tmux >/dev/null; then
   section "a real terminal: tmux, 80x25"
-  terminal_run "$points" points
-  terminal_run "$lines" lines
+  terminal_runs "$points" points Point
+  terminal_runs "$lines" lines Line
 fi
