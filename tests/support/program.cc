@@ -2,16 +2,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -22,15 +27,10 @@ void make_pipe(int fds[2]) {
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 }
 
-}  // namespace
-
-ProgramResult run_kavlor(const std::vector<std::string>& args, const std::string& input,
-                         const std::filesystem::path& directory) {
-  int in[2], out[2], err[2];
-  make_pipe(in);
-  make_pipe(out);
-  make_pipe(err);
-
+// Starts KAVLOR_BINARY in `directory` on the child ends of the three pipes,
+// which it closes here.
+pid_t spawn_kavlor(const std::vector<std::string>& args, const std::filesystem::path& directory, int in[2],
+                   int out[2], int err[2]) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -54,6 +54,23 @@ ProgramResult run_kavlor(const std::vector<std::string>& args, const std::string
   ::close(out[1]);
   ::close(err[1]);
   if (rc != 0) throw std::runtime_error("spawn failed");
+  return pid;
+}
+
+int exit_status_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+}  // namespace
+
+ProgramResult run_kavlor(const std::vector<std::string>& args, const std::string& input,
+                         const std::filesystem::path& directory) {
+  // A program that ends before reading all of its input closes the pipe:
+  // that shows here as a failed write, not as a signal that ends the test.
+  ::signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2], err[2];
+  make_pipe(in);
+  make_pipe(out);
+  make_pipe(err);
+  pid_t pid = spawn_kavlor(args, directory, in, out, err);
 
   ProgramResult result;
   std::size_t written = 0;
@@ -100,8 +117,103 @@ ProgramResult run_kavlor(const std::vector<std::string>& args, const std::string
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exit_status = exit_status_of(status);
   return result;
+}
+
+RunningKavlor::RunningKavlor(const std::vector<std::string>& args, const std::filesystem::path& directory) {
+  int in[2], out[2], err[2];
+  make_pipe(in);
+  make_pipe(out);
+  make_pipe(err);
+  pid_ = spawn_kavlor(args, directory, in, out, err);
+  in_ = in[1];
+  out_ = out[0];
+  err_ = err[0];
+}
+
+RunningKavlor::~RunningKavlor() {
+  if (!reaped_) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  for (int fd : {in_, out_, err_})
+    if (fd >= 0) ::close(fd);
+}
+
+void RunningKavlor::write_input(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t w = ::write(in_, text.data(), text.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) throw std::runtime_error("writing to the program's standard input failed");
+    text.remove_prefix(static_cast<std::size_t>(w));
+  }
+}
+
+bool RunningKavlor::wait_input_taken(std::chrono::milliseconds limit) {
+  // On Linux either end of a pipe tells how many bytes wait in it.
+  return wait_until(
+      [this] {
+        int waiting = 0;
+        return ::ioctl(in_, FIONREAD, &waiting) == 0 && waiting == 0;
+      },
+      limit);
+}
+
+void RunningKavlor::send(int signal_number) { ::kill(pid_, signal_number); }
+
+ProgramResult RunningKavlor::wait() {
+  ::close(in_);
+  in_ = -1;
+  ProgramResult result;
+  bool out_open = true, err_open = true;
+  while (out_open || err_open) {
+    // A stream at its end is left out: poll() passes over negative fds.
+    pollfd fds[2] = {{out_open ? out_ : -1, POLLIN, 0}, {err_open ? err_ : -1, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      bool& stream_open = i == 0 ? out_open : err_open;
+      if (fds[i].revents == 0) continue;
+      char buffer[4096];
+      ssize_t r = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (r > 0)
+        (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(r));
+      else
+        stream_open = false;
+    }
+  }
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  reaped_ = true;
+  result.exit_status = exit_status_of(status);
+  return result;
+}
+
+std::string generated_point_file(int points) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(points) * 32 + 8);
+  char line[64];
+  for (int i = 1; i <= points; ++i) {
+    long long whole = i;
+    int n = std::snprintf(line, sizeof line, "%d %lld.25 %lld.75\r\n", i, 3 * whole, 7 * whole);
+    text.append(line, static_cast<std::size_t>(n));
+  }
+  return text + "END\r\n";
+}
+
+bool wait_until(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (ready()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 ScratchDirectory::ScratchDirectory() {
