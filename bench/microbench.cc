@@ -1,12 +1,15 @@
-// Microbenchmarks of the per-number entry points of the hot loop, on numbers
-// shaped like the generated files' coordinates. The whole-run figures come
-// from bench/run.sh; these show what one number costs.
+// Microbenchmarks of the per-number entry points of the hot loop (parsing a
+// coordinate, formatting one), on numbers shaped like the generated files'.
+// The whole-run figures come from bench/run.sh; these show what one number
+// costs.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "input/numbers.h"
 #include "output/number_format.h"
 
 namespace {
@@ -49,6 +52,28 @@ void WriteInteger(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(WriteInteger);
+
+// The same coordinates as the input holds them: "%f" text with the trailing
+// zeros dropped, so 1 to 6 decimals, each followed by a blank.
+void ParseCoordinate(benchmark::State& state) {
+  std::vector<std::string> texts;
+  for (double value : sample_coordinates()) {
+    char text[number_format::MaxFixedLength];
+    std::string s(text, number_format::write_fixed6(text, value));
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s += '0';
+    texts.push_back(s + ' ');
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& text = texts[i++ & 4095];
+    double value = 0;
+    benchmark::DoNotOptimize(parse_coordinate_prefix(text.data(), text.data() + text.size(), value));
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ParseCoordinate);
 
 }  // namespace
 
