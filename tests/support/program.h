@@ -2,8 +2,11 @@
 // directory, with the given standard input, and collects what it printed.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -18,6 +21,44 @@ struct ProgramResult {
 // `input` (a pipe; no terminal anywhere).
 ProgramResult run_kavlor(const std::vector<std::string>& args, const std::string& input,
                          const std::filesystem::path& directory);
+
+// KAVLOR_BINARY started like run_kavlor, but left running, so that a test can
+// act on it at a moment it chooses: send it a signal once its temporary file
+// has appeared, or once it has taken the input written so far.
+class RunningKavlor {
+ public:
+  RunningKavlor(const std::vector<std::string>& args, const std::filesystem::path& directory);
+  // A program still running is killed and reaped.
+  ~RunningKavlor();
+  RunningKavlor(const RunningKavlor&) = delete;
+  RunningKavlor& operator=(const RunningKavlor&) = delete;
+
+  int pid() const { return pid_; }
+  // Writes to the program's standard input, which stays open.
+  void write_input(std::string_view text);
+  // Polls until the program has read everything written to its standard
+  // input (the pipe is empty), up to `limit`.
+  bool wait_input_taken(std::chrono::milliseconds limit = std::chrono::seconds(20));
+  void send(int signal_number);
+  // Closes standard input, waits for the end and collects what was printed.
+  ProgramResult wait();
+
+ private:
+  int pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  bool reaped_ = false;
+};
+
+// A point file of `points` entries, CR LF line ends: entry i holds the ID i,
+// X = 3i + 0.25 and Y = 7i + 0.75. A million points take a conversion long
+// enough for a test to catch it under way.
+std::string generated_point_file(int points);
+
+// Polls `ready` until it holds, up to `limit`; whether it held.
+bool wait_until(const std::function<bool()>& ready,
+                std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.

@@ -5,20 +5,15 @@
 
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 namespace testing_support {
-namespace {
-
-constexpr int Columns = 80;
-constexpr int Rows = 25;
-
-std::string quote(const std::string& word) {
+std::string shell_quoted(const std::string& word) {
   std::string quoted = "'";
   for (char ch : word) {
     if (ch == '\'')
@@ -28,6 +23,11 @@ std::string quote(const std::string& word) {
   }
   return quoted + "'";
 }
+
+namespace {
+
+constexpr int Columns = 80;
+constexpr int Rows = 25;
 
 std::string run_shell(const std::string& command) {
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -100,8 +100,9 @@ PaneCapture parse_capture(const std::string& raw) {
       i = j;
       continue;
     }
-    if (col < Columns) capture.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
-        PaneCell{ch, pen.fg, pen.bg};
+    if (col < Columns)
+      capture.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
+          PaneCell{ch, pen.fg, pen.bg};
     ++col;
   }
   return capture;
@@ -127,15 +128,26 @@ std::string PaneCapture::dump() const {
 
 bool tmux_available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-TerminalSession::TerminalSession(const std::vector<std::string>& args, const std::filesystem::path& directory) {
+std::string kavlor_command(const std::vector<std::string>& args) {
+  std::string command = shell_quoted(KAVLOR_BINARY);
+  for (const std::string& arg : args) command += " " + shell_quoted(arg);
+  return command;
+}
+
+TerminalSession::TerminalSession(const std::vector<std::string>& args, const std::filesystem::path& directory)
+    : TerminalSession(ShellCommand{"exec " + kavlor_command(args)}, directory) {}
+
+TerminalSession::TerminalSession(const ShellCommand& command, const std::filesystem::path& directory) {
   static int sessions = 0;
   socket_ = "kavlor-test-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
   config_ = std::filesystem::temp_directory_path() / (socket_ + ".conf");
-  std::ofstream(config_) << "set -g remain-on-exit on\nset -g status off\nset -g default-terminal xterm-256color\n";
-  std::string command = "cd " + quote(directory.string()) + " && exec " + quote(KAVLOR_BINARY);
-  for (const std::string& arg : args) command += " " + quote(arg);
-  tmux({"-f", config_.string(), "new-session", "-d", "-x", std::to_string(Columns), "-y", std::to_string(Rows),
-        "-s", "kavlor", command});
+  // The pane runs its command with /bin/sh whatever shell the tester uses.
+  std::ofstream(config_)
+      << "set -g remain-on-exit on\nset -g status off\nset -g default-terminal xterm-256color\n"
+         "set -g default-shell /bin/sh\n";
+  tmux({"-f", config_.string(), "new-session", "-d", "-x", std::to_string(Columns), "-y",
+        std::to_string(Rows), "-s", "kavlor",
+        "cd " + shell_quoted(directory.string()) + " && " + command.text});
 }
 
 TerminalSession::~TerminalSession() {
@@ -145,8 +157,8 @@ TerminalSession::~TerminalSession() {
 }
 
 std::string TerminalSession::tmux(const std::vector<std::string>& args) {
-  std::string command = "tmux -L " + quote(socket_);
-  for (const std::string& arg : args) command += " " + quote(arg);
+  std::string command = "tmux -L " + shell_quoted(socket_);
+  for (const std::string& arg : args) command += " " + shell_quoted(arg);
   return run_shell(command + " 2>/dev/null");
 }
 
@@ -169,7 +181,8 @@ bool TerminalSession::wait_for(const std::function<bool(const PaneCapture&)>& re
   }
 }
 
-bool TerminalSession::wait_for_text(const std::string& text, PaneCapture& last, std::chrono::milliseconds limit) {
+bool TerminalSession::wait_for_text(const std::string& text, PaneCapture& last,
+                                    std::chrono::milliseconds limit) {
   return wait_for(
       [&](const PaneCapture& screen) {
         for (int row = 1; row <= Rows; ++row)
@@ -182,7 +195,8 @@ bool TerminalSession::wait_for_text(const std::string& text, PaneCapture& last, 
 std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    std::istringstream state(tmux({"display-message", "-p", "-t", "kavlor", "#{pane_dead} #{pane_dead_status}"}));
+    std::istringstream state(
+        tmux({"display-message", "-p", "-t", "kavlor", "#{pane_dead} #{pane_dead_status}"}));
     int dead = 0, status = -1;
     if (state >> dead >> status && dead == 1) return status;
     if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
@@ -192,6 +206,10 @@ std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds limi
 
 int TerminalSession::pid() {
   return std::stoi(tmux({"display-message", "-p", "-t", "kavlor", "#{pane_pid}"}));
+}
+
+bool TerminalSession::cursor_visible() {
+  return tmux({"display-message", "-p", "-t", "kavlor", "#{cursor_flag}"}) == "1\n";
 }
 
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -30,10 +31,22 @@ struct PaneCapture {
   std::string dump() const;
 };
 
+// A command for the pane's shell, run in place of kavlor itself: a wrapper
+// that does something before and after the program (kavlor_command).
+struct ShellCommand {
+  explicit ShellCommand(std::string command) : text(std::move(command)) {}
+  std::string text;
+};
+
+// kavlor and its arguments, quoted for the shell.
+std::string kavlor_command(const std::vector<std::string>& args);
+
 class TerminalSession {
  public:
   // Starts `args` (kavlor and its arguments) in `directory` in a new pane.
   TerminalSession(const std::vector<std::string>& args, const std::filesystem::path& directory);
+  // Runs `command` with the shell in `directory` in a new pane.
+  TerminalSession(const ShellCommand& command, const std::filesystem::path& directory);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -54,12 +67,17 @@ class TerminalSession {
   std::optional<int> wait_for_exit(std::chrono::milliseconds limit = std::chrono::seconds(10));
   // The process id of the program in the pane.
   int pid();
+  // Whether the terminal shows its cursor.
+  bool cursor_visible();
 
  private:
   std::string tmux(const std::vector<std::string>& args);
   std::string socket_;
   std::filesystem::path config_;
 };
+
+// Quotes one word for the shell.
+std::string shell_quoted(const std::string& word);
 
 // True when tmux can be run here.
 bool tmux_available();

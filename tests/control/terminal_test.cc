@@ -1,0 +1,433 @@
+// Whole runs at a real terminal: kavlor in an 80 x 25 tmux pane, keys typed
+// into it, the screen read back with its colours at each step, and the files
+// it leaves behind.
+#include "support/terminal.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/program.h"
+
+namespace {
+
+using testing_support::PaneCapture;
+using testing_support::PaneCell;
+using testing_support::ScratchDirectory;
+using testing_support::TerminalSession;
+
+// Colours as the terminal shows them (SGR numbers): DOS light magenta 13 is
+// 95, black 0 is 30 or 40, cyan 3 is 46, red 4 is 31, green 2 is 32, light
+// green 10 is 92, light grey 7 is 47; 39 and 49 are the terminal's own.
+struct Colours {
+  int fg;
+  int bg;
+};
+constexpr Colours MagentaOnBlack{95, 40};
+constexpr Colours BlackOnCyan{30, 46};
+constexpr Colours RedOnBlack{31, 40};
+constexpr Colours GreenOnBlack{32, 40};
+constexpr Colours RedOnGrey{31, 47};
+constexpr Colours LightGreenOnGrey{92, 47};
+constexpr Colours StartUp{39, 49};
+constexpr int BlackBackground = 40;
+constexpr int GreyBackground = 47;
+
+constexpr std::chrono::seconds Limit(20);
+
+const std::string WellsUng = "1 1000.5 2000.25\r\n2 -3.75 0.125\r\nEND\r\n";
+const std::string WellsVec = "1 1\r\n1000.500000 2000.250000\r\n2 1\r\n-3.750000 0.125000\r\n0 0\r\n";
+const std::string RoadsUng = "7\r\n10 20\r\n10.5 21.25\r\n12.125 -4\r\nEND\r\nEND\r\n";
+// Vertex lines begin with a blank.
+const std::string RoadsVec =
+    "7 3\r\n 10.000000 20.000000\r\n 10.500000 21.250000\r\n 12.125000 -4.000000\r\n0 0\r\n";
+
+std::string wells_dvc(const std::string& in_path, const std::string& span, const std::string& unit) {
+  return "title       : Conversion of " + in_path +
+         "\r\n"
+         "data type   : integer\r\n"
+         "file type   : ascii\r\n"
+         "object type : point\r\n"
+         "coord. span :   " +
+         span + "\r\ncoord. unit : " + unit +
+         "\r\n"
+         "min X       : -3.750000E+00\r\n"
+         "max X       : 1.000500E+03\r\n"
+         "min Y       : 1.250000E-01\r\n"
+         "max Y       : 2.000250E+03\r\n";
+}
+
+bool shows(const PaneCapture& screen, int row, int col, std::string_view text) {
+  return screen.text(row).compare(static_cast<std::size_t>(col - 1), text.size(), text) == 0;
+}
+
+// `text` stands at (col, row), every cell of it in `colours`.
+void expect_text(const PaneCapture& screen, int row, int col, std::string_view text, Colours colours) {
+  if (!shows(screen, row, col, text)) {
+    ADD_FAILURE() << "row " << row << " col " << col << ": \"" << text << "\"\n" << screen.dump();
+    return;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto& cell = screen.at(col + static_cast<int>(i), row);
+    EXPECT_EQ(cell.fg, colours.fg) << "row " << row << " col " << col + static_cast<int>(i);
+    EXPECT_EQ(cell.bg, colours.bg) << "row " << row << " col " << col + static_cast<int>(i);
+  }
+}
+
+// Columns `from` to `to` of `row` are blank on `bg`.
+void expect_blank(const PaneCapture& screen, int row, int from, int to, int bg) {
+  for (int col = from; col <= to; ++col) {
+    EXPECT_EQ(screen.at(col, row).ch, ' ') << "row " << row << " col " << col << "\n" << screen.dump();
+    EXPECT_EQ(screen.at(col, row).bg, bg) << "row " << row << " col " << col;
+  }
+}
+
+// The unit prompt's pieces, the key letters in red.
+void expect_unit_prompt(const PaneCapture& screen, int row) {
+  struct Piece {
+    std::string_view text;
+    Colours colours;
+  };
+  constexpr Piece Pieces[] = {
+      {"Enter the units of this measurement (", GreenOnBlack},
+      {" m", RedOnBlack},
+      {", ", GreenOnBlack},
+      {"f", RedOnBlack},
+      {"t, ", GreenOnBlack},
+      {"k", RedOnBlack},
+      {"m, m", GreenOnBlack},
+      {"i, d", RedOnBlack},
+      {"eg, ", GreenOnBlack},
+      {"r", RedOnBlack},
+      {"ad): ", GreenOnBlack},
+  };
+  int col = 1;
+  for (const Piece& piece : Pieces) {
+    expect_text(screen, row, col, piece.text, piece.colours);
+    col += static_cast<int>(piece.text.size());
+  }
+}
+
+// Whether the temporary file of the output `name` has appeared beside it
+// and holds some records already.
+bool temporary_file_begun(const std::filesystem::path& directory, const std::string& name) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    std::error_code gone;
+    if (entry.path().filename().string().rfind("." + name + ".kavlor-", 0) == 0 &&
+        entry.file_size(gone) > 0 && !gone)
+      return true;
+  }
+  return false;
+}
+
+// The status line with the reading text from column 25 and the writing
+// text from column 45, over the light grey bar. The one written last stands
+// over the other where they meet: the reading text of the next point comes
+// after the writing text of this one, and a long count reaches column 45.
+void expect_status_line(const PaneCapture& screen, int reading, int writing) {
+  struct Text {
+    int col;
+    std::string text;
+    Colours colours;
+  };
+  Text reading_text{25, "Reading Point " + std::to_string(reading) + ": ", RedOnGrey};
+  Text writing_text{45, "Writing Point " + std::to_string(writing) + ":", LightGreenOnGrey};
+  std::vector<Text> order = {reading_text, writing_text};
+  if (reading == writing + 1)
+    std::swap(order[0], order[1]);
+  else
+    EXPECT_EQ(reading, writing);
+  std::vector<PaneCell> row(80, PaneCell{' ', 0, GreyBackground});
+  for (const Text& text : order)
+    for (std::size_t i = 0; i < text.text.size(); ++i)
+      row[static_cast<std::size_t>(text.col - 1) + i] =
+          PaneCell{text.text[i], text.colours.fg, text.colours.bg};
+  for (int col = 1; col <= 80; ++col) {
+    const PaneCell& want = row[static_cast<std::size_t>(col - 1)];
+    const PaneCell& got = screen.at(col, 1);
+    EXPECT_EQ(got.ch, want.ch) << "col " << col << "\n" << screen.dump();
+    EXPECT_EQ(got.bg, want.bg) << "col " << col;
+    if (want.ch != ' ') {
+      EXPECT_EQ(got.fg, want.fg) << "col " << col;
+    }
+  }
+}
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing_support::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  // Waits until `text` stands at (col, row).
+  static PaneCapture wait_for_at(TerminalSession& session, int row, int col, std::string_view text) {
+    PaneCapture screen;
+    bool seen =
+        session.wait_for([&](const PaneCapture& s) { return shows(s, row, col, text); }, screen, Limit);
+    EXPECT_TRUE(seen) << "waited for \"" << text << "\" on row " << row << "\n" << screen.dump();
+    return screen;
+  }
+
+  // From the end of the welcome screen: the key, then the two words, each
+  // waited for on its row; returns the screen with the confirmation.
+  static PaneCapture answer_dialogue(TerminalSession& session, const char* direction, const std::string& path,
+                                     const std::string& name) {
+    std::string path_prompt = std::string("Enter the full path to the ") + direction + " filename: ";
+    std::string name_prompt = std::string("Enter the ") + direction + " filename (and extension): ";
+    wait_for_at(session, 3, 1, path_prompt);
+    session.type(path);
+    session.key("Enter");
+    wait_for_at(session, 6, 1, name_prompt);
+    session.type(name);
+    session.key("Enter");
+    return wait_for_at(session, 9, 1, "Accept default Output path and filename: ");
+  }
+
+  // The span and unit questions after the conversion.
+  static void answer_questions(TerminalSession& session, const std::string& span, const std::string& unit) {
+    wait_for_at(session, 2, 1, "Enter the ground distance spanned by a co-ord distance of 1:   ");
+    session.type(span);
+    session.key("Enter");
+    wait_for_at(session, 5, 1, "Enter the units of this measurement (");
+    session.type(unit);
+  }
+
+  // After a completed run the screen is blank in the terminal's colours.
+  // (tmux scrolls a dead pane up by one row for its own last line.)
+  static void expect_cleared(TerminalSession& session) {
+    PaneCapture screen = session.capture();
+    for (int row = 1; row <= 24; ++row) expect_blank(screen, row, 1, 80, StartUp.bg);
+  }
+
+  ScratchDirectory scratch;
+};
+
+TEST_F(TerminalRun, InteractiveRunAcceptsTheProposal) {
+  scratch.write("WELLS.UNG", WellsUng);
+  TerminalSession session({}, scratch.path());
+
+  PaneCapture screen = wait_for_at(session, 20, 26, "Press any key to continue...");
+  expect_text(screen, 1, 1, "                                 Welcome to ", MagentaOnBlack);
+  expect_text(screen, 2, 1, "                                ** KAVLOR **", MagentaOnBlack);
+  const char* description[] = {
+      " This program will translate ARC/Info \".UNG\" files (created from the UNGEN   ",
+      " command) into IDRISI vector format files. The user must enter the path to   ",
+      " the input file and then the filename itself (including extention). The user ",
+      " may then accept the default, or change, the output path and filename of the ",
+      " generated IDRISI vector file (.VEC) and documentation file (.DVC).          ",
+  };
+  for (int row = 4; row <= 8; ++row) {
+    expect_text(screen, row, 1, description[row - 4], BlackOnCyan);
+    // The band ends with the text: the last three columns keep the clear's colours.
+    expect_blank(screen, row, 78, 80, StartUp.bg);
+  }
+  expect_blank(screen, 3, 1, 80, StartUp.bg);
+  expect_text(screen, 20, 1, "                         Press any key to continue...", RedOnBlack);
+
+  session.key("x");
+  screen = answer_dialogue(session, "input", ".", "WELLS.UNG");
+  expect_text(screen, 3, 1, "Enter the full path to the input filename: .", GreenOnBlack);
+  expect_text(screen, 6, 1, "Enter the input filename (and extension): WELLS.UNG", GreenOnBlack);
+  expect_text(screen, 9, 1, "Accept default Output path and filename: \".\\WELLS.VEC\" (Y/N)? ",
+              GreenOnBlack);
+
+  session.key("y");
+  // The kind stands on the status line for two seconds; the rest of the
+  // row still shows the dialogue's blank green on black.
+  screen = wait_for_at(session, 1, 1, "Processing point file... ");
+  expect_text(screen, 1, 1, "Processing point file... ", RedOnGrey);
+  expect_blank(screen, 1, 26, 80, BlackBackground);
+  for (int row = 2; row <= 25; ++row) expect_blank(screen, row, 1, 80, BlackBackground);
+
+  wait_for_at(session, 2, 1, "Enter the ground distance spanned by a co-ord distance of 1:   ");
+  session.type("1");
+  session.key("Enter");
+  screen = wait_for_at(session, 5, 1, "Enter the units of this measurement (");
+  expect_text(screen, 2, 1, "Enter the ground distance spanned by a co-ord distance of 1:   1", GreenOnBlack);
+  expect_unit_prompt(screen, 5);
+  // The status line has gone with the text mode reset.
+  expect_blank(screen, 1, 1, 80, StartUp.bg);
+
+  // A key that names no unit asks again, two rows lower.
+  session.key("x");
+  screen = wait_for_at(session, 7, 1, "Enter the units of this measurement (");
+  expect_unit_prompt(screen, 7);
+  session.key("M");
+
+  EXPECT_EQ(session.wait_for_exit(Limit), 0);
+  expect_cleared(session);
+  EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"WELLS.DVC", "WELLS.UNG", "WELLS.VEC"}));
+  EXPECT_EQ(scratch.read("WELLS.VEC"), WellsVec);
+  EXPECT_EQ(scratch.read("WELLS.DVC"), wells_dvc(".\\WELLS.UNG", "1.000000E+00", "m"));
+}
+
+TEST_F(TerminalRun, RefusalAsksForAnotherDirectoryAndName) {
+  scratch.write("WELLS.UNG", WellsUng);
+  std::filesystem::create_directory(scratch.path() / "out");
+  TerminalSession session({}, scratch.path());
+  wait_for_at(session, 20, 26, "Press any key to continue...");
+  session.key("Enter");
+  answer_dialogue(session, "input", ".", "wells.ung");
+
+  session.key("N");
+  PaneCapture screen = answer_dialogue(session, "output", "out", "new.ung");
+  expect_text(screen, 3, 1, "Enter the full path to the output filename: out", GreenOnBlack);
+  expect_text(screen, 6, 1, "Enter the output filename (and extension): new.ung", GreenOnBlack);
+  expect_text(screen, 9, 1, "Accept default Output path and filename: \"OUT\\NEW.VEC\" (Y/N)? ",
+              GreenOnBlack);
+  // The answer to the second confirmation is not asked about again.
+  session.key("n");
+
+  wait_for_at(session, 1, 1, "Processing point file... ");
+  answer_questions(session, "1", "m");
+  EXPECT_EQ(session.wait_for_exit(Limit), 0);
+  EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"WELLS.UNG", "out"}));
+  EXPECT_EQ(scratch.read("out/NEW.VEC"), WellsVec);
+  EXPECT_EQ(scratch.read("out/NEW.DVC"), wells_dvc(".\\WELLS.UNG", "1.000000E+00", "m"));
+}
+
+// An operator on this host types the directory and name as they are; the
+// outputs take the names the dialogue made, in the directory found.
+TEST_F(TerminalRun, LowerCaseNamesAreFoundThroughTheirDosNames) {
+  std::filesystem::create_directories(scratch.path() / "some" / "dir");
+  scratch.write("some/dir/roads.ung", RoadsUng);
+  TerminalSession session({}, scratch.path());
+  wait_for_at(session, 20, 26, "Press any key to continue...");
+  session.key("x");
+  PaneCapture screen = answer_dialogue(session, "input", "some/dir", "roads.ung");
+  expect_text(screen, 6, 1, "Enter the input filename (and extension): roads.ung", GreenOnBlack);
+  expect_text(screen, 9, 1, "Accept default Output path and filename: \"SOME/DIR\\ROADS.VEC\" (Y/N)? ",
+              GreenOnBlack);
+
+  session.key("Y");
+  screen = wait_for_at(session, 1, 1, "Processing line file... ");
+  expect_text(screen, 1, 1, "Processing line file... ", RedOnGrey);
+  answer_questions(session, "2.5e3", "f");
+  EXPECT_EQ(session.wait_for_exit(Limit), 0);
+
+  EXPECT_EQ(scratch.read("some/dir/ROADS.VEC"), RoadsVec);
+  EXPECT_EQ(scratch.read("some/dir/ROADS.DVC"),
+            "title       : Conversion of SOME/DIR\\ROADS.UNG\r\n"
+            "data type   : integer\r\n"
+            "file type   : ascii\r\n"
+            "object type : line\r\n"
+            "coord. span :   2.500000E+03\r\n"
+            "coord. unit : ft\r\n"
+            "min X       : 1.000000E+01\r\n"
+            "max X       : 1.212500E+01\r\n"
+            "min Y       : -4.000000E+00\r\n"
+            "max Y       : 2.125000E+01\r\n");
+  std::vector<std::string> in_dir;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path() / "some" / "dir"))
+    in_dir.push_back(entry.path().filename());
+  std::sort(in_dir.begin(), in_dir.end());
+  EXPECT_EQ(in_dir, (std::vector<std::string>{"ROADS.DVC", "ROADS.VEC", "roads.ung"}));
+}
+
+// A missing input: the red message on row 3, its reason below, then the
+// pause; the program ends only after a key, with status 1 and no file made.
+// After the dialogue the background is its black; from the command line the
+// screen was cleared in the terminal's own colours, which stay.
+TEST_F(TerminalRun, MissingInputShowsTheMessageAndPauses) {
+  struct Case {
+    bool interactive;
+    int background;
+  };
+  for (Case run : {Case{true, BlackBackground}, Case{false, StartUp.bg}}) {
+    SCOPED_TRACE(run.interactive ? "interactive" : "command line");
+    ScratchDirectory directory;
+    std::string in_path = "NOPE.UNG";
+    std::vector<std::string> args;
+    if (!run.interactive) args = {"NOPE.UNG", "OUT.UNG"};
+    TerminalSession session(args, directory.path());
+    if (run.interactive) {
+      wait_for_at(session, 20, 26, "Press any key to continue...");
+      session.key("x");
+      answer_dialogue(session, "input", ".", "nope.ung");
+      session.key("y");
+      in_path = ".\\NOPE.UNG";
+    }
+    std::string headline = in_path + " was not opened!";
+    PaneCapture screen = wait_for_at(session, 6, 1, "Press any key to continue . . .");
+    expect_text(screen, 3, 1, headline, Colours{31, run.background});
+    EXPECT_TRUE(shows(screen, 4, 1, "No such file or directory")) << screen.dump();
+    expect_blank(screen, 1, 1, 80, run.background);
+    EXPECT_FALSE(session.wait_for_exit(std::chrono::milliseconds(0)).has_value())
+        << "ended without the pause";
+
+    session.key("x");
+    EXPECT_EQ(session.wait_for_exit(Limit), 1);
+    EXPECT_TRUE(directory.entries().empty());
+    // The message stays on the screen and is repeated below it, as the
+    // program's standard error.
+    bool repeated = session.wait_for(
+        [&](const PaneCapture& s) {
+          int rows = 0;
+          for (int row = 1; row <= 25; ++row) rows += s.text(row).find(headline) != std::string::npos;
+          return rows == 2;
+        },
+        screen, Limit);
+    EXPECT_TRUE(repeated) << screen.dump();
+  }
+}
+
+// A command-line run: no welcome screen, the screen cleared in the
+// terminal's colours. A large input is held still mid-conversion (SIGSTOP
+// once the vector file has begun to fill) to read the status line's counts.
+TEST_F(TerminalRun, CommandLineRunShowsTheStatusLine) {
+  constexpr int Points = 1000000;
+  scratch.write("BIG.UNG", testing_support::generated_point_file(Points));
+  TerminalSession session({"BIG.UNG", "out.ung"}, scratch.path());
+
+  PaneCapture screen = wait_for_at(session, 1, 1, "Processing point file... ");
+  expect_text(screen, 1, 1, "Processing point file... ", RedOnGrey);
+  expect_blank(screen, 1, 26, 80, StartUp.bg);
+  for (int row = 2; row <= 25; ++row) expect_blank(screen, row, 1, 80, StartUp.bg);
+
+  ASSERT_TRUE(
+      testing_support::wait_until([&] { return temporary_file_begun(scratch.path(), "out.VEC"); }, Limit));
+  int pid = session.pid();
+  ::kill(pid, SIGSTOP);
+  // Everything drawn before the first block of records was written out is
+  // on the terminal by now.
+  bool counting = session.wait_for(
+      [](const PaneCapture& s) {
+        std::string row = s.text(1);
+        return shows(s, 1, 25, "Reading Point ") && row.find("Point ") != row.rfind("Point ");
+      },
+      screen, Limit);
+  ::kill(pid, SIGCONT);
+  ASSERT_TRUE(counting) << screen.dump();
+  int reading = 0, writing = 0;
+  std::string row = screen.text(1);
+  ASSERT_EQ(std::sscanf(row.c_str() + 24, "Reading Point %d:", &reading), 1) << screen.dump();
+  ASSERT_EQ(std::sscanf(row.c_str() + row.rfind("Point ") + 6, "%d:", &writing), 1) << screen.dump();
+  EXPECT_GT(writing, 0);
+  EXPECT_LT(writing, Points);
+  expect_status_line(screen, reading, writing);
+
+  answer_questions(session, "1", "k");
+  EXPECT_EQ(session.wait_for_exit(Limit), 0);
+  expect_cleared(session);
+  EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"BIG.UNG", "out.DVC", "out.VEC"}));
+  std::string dvc = scratch.read("out.DVC");
+  EXPECT_NE(dvc.find("title       : Conversion of BIG.UNG\r\n"), std::string::npos) << dvc;
+  EXPECT_NE(dvc.find("coord. unit : km\r\nmin X       : 3.250000E+00\r\nmax X       : 3.000000E+06\r\n"),
+            std::string::npos)
+      << dvc;
+  std::string vec = scratch.read("out.VEC");
+  std::string head = "1 1\r\n3.250000 7.750000\r\n2 1\r\n";
+  std::string tail = "1000000 1\r\n3000000.250000 7000000.750000\r\n0 0\r\n";
+  ASSERT_GT(vec.size(), head.size() + tail.size());
+  EXPECT_EQ(vec.substr(0, head.size()), head);
+  EXPECT_EQ(vec.substr(vec.size() - tail.size()), tail);
+}
+
+}  // namespace
