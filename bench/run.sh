@@ -47,10 +47,11 @@ answers="$data/answers.txt"
 printf '1\nm\n' >"$answers"
 
 # generate KIND COUNT: prints the file's path; the file is made once per
-# kind, count and seed, and its vertex count kept beside it.
+# kind, count and seed (again when the generator has changed), and its
+# vertex count kept beside it.
 generate() {
   local file="$data/$1-$2-s$seed.ung"
-  if [[ ! -s $file || ! -s $file.count ]]; then
+  if [[ ! -s $file || ! -s $file.count || $file -ot $here/generate.cc ]]; then
     "$generate" "$1" "$file" "$2" "$seed" >"$file.count"
   fi
   printf '%s\n' "$file"
@@ -118,7 +119,10 @@ time_runs() {
         cp) command=(cp "$input" "$out/$name-run.ung") ;;
       esac
       local result
-      result=$("${pin[@]}" "$measure" -i "$answers" -- "${command[@]}")
+      if ! result=$("${pin[@]}" "$measure" -i "$answers" -- "${command[@]}"); then
+        say "$program failed on $(basename "$input") in round $round: $result"
+        exit 1
+      fi
       echo "$round $program $result" >>"$times"
     done
   done
@@ -137,7 +141,7 @@ report() {
     function extremes(list, n,   i, lo, hi) {
       lo = hi = list[1]
       for (i = 2; i <= n; i++) { if (list[i] < lo) lo = list[i]; if (list[i] > hi) hi = list[i] }
-      return sprintf("%.2f..%.2f", lo, hi)
+      return sprintf("%.3f..%.3f", lo, hi)
     }
     {
       wall[$2, $1] = $3; if ($4 > rss[$2]) rss[$2] = $4; seen[$2] = 1
@@ -165,6 +169,7 @@ report() {
 }
 
 section "timing: $rounds rounds of kavlor, baseline, cp"
+((rounds >= 5)) || say "fewer than 5 rounds: the figures are only indicative"
 point_bytes=$(stat -c %s "$points")
 line_bytes=$(stat -c %s "$lines")
 time_runs "$points" points
