@@ -115,18 +115,6 @@ void expect_unit_prompt(const PaneCapture& screen, int row) {
   }
 }
 
-// Whether the temporary file of the output `name` has appeared beside it
-// and holds some records already.
-bool temporary_file_begun(const std::filesystem::path& directory, const std::string& name) {
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    std::error_code gone;
-    if (entry.path().filename().string().rfind("." + name + ".kavlor-", 0) == 0 &&
-        entry.file_size(gone) > 0 && !gone)
-      return true;
-  }
-  return false;
-}
-
 // The status line with the reading text from column 25 and the writing
 // text from column 45, over the light grey bar. The one written last stands
 // over the other where they meet: the reading text of the next point comes
@@ -391,8 +379,9 @@ TEST_F(TerminalRun, CommandLineRunShowsTheStatusLine) {
   expect_blank(screen, 1, 26, 80, StartUp.bg);
   for (int row = 2; row <= 25; ++row) expect_blank(screen, row, 1, 80, StartUp.bg);
 
-  ASSERT_TRUE(
-      testing_support::wait_until([&] { return temporary_file_begun(scratch.path(), "out.VEC"); }, Limit));
+  ASSERT_TRUE(testing_support::wait_until(
+      [&] { return testing_support::temporary_output_size(scratch.path(), "out.VEC").value_or(0) > 0; },
+      Limit));
   int pid = session.pid();
   ::kill(pid, SIGSTOP);
   // Everything drawn before the first block of records was written out is

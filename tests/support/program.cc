@@ -206,6 +206,19 @@ std::string generated_point_file(int points) {
   return text + "END\r\n";
 }
 
+std::optional<std::uintmax_t> temporary_output_size(const std::filesystem::path& directory,
+                                                    const std::string& name) {
+  std::string prefix = "." + name + ".kavlor-";
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+    // The file may be moved into place while it is looked at.
+    std::error_code gone;
+    std::uintmax_t size = entry.file_size(gone);
+    if (!gone) return size;
+  }
+  return std::nullopt;
+}
+
 bool wait_until(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,12 @@ class RunningKavlor {
 // X = 3i + 0.25 and Y = 7i + 0.75. A million points take a conversion long
 // enough for a test to catch it under way.
 std::string generated_point_file(int points);
+
+// The size of the hidden temporary file that an output named `name` is
+// written to, beside it in `directory`, while the run lasts; nothing when
+// there is none.
+std::optional<std::uintmax_t> temporary_output_size(const std::filesystem::path& directory,
+                                                    const std::string& name);
 
 // Polls `ready` until it holds, up to `limit`; whether it held.
 bool wait_until(const std::function<bool()>& ready,
