@@ -383,7 +383,12 @@ void gotoxy(int col, int row) { screen().gotoxy(col, row); }
 void window(int left_col, int top_row, int right_col, int bottom_row) {
   screen().window(left_col, top_row, right_col, bottom_row);
 }
-void textmode(int mode) { screen().textmode(mode); }
+void textmode(int mode) {
+  // The text mode ends the status line: its last texts, the final counts,
+  // reach the terminal before the screen changes under them.
+  draw_frame();
+  screen().textmode(mode);
+}
 
 void cprintf(const char* format, ...) {
   char small[256];
