@@ -237,6 +237,18 @@ TEST_F(TerminalConsole, StatusRecordsAreDrawnAtMostAboutThirtyTimesASecond) {
   EXPECT_EQ(replay(out)[0], status_row);  // the last state is always drawn
 }
 
+TEST_F(TerminalConsole, FinalStatusCountsAreDrawnBeforeTheStatusLineEnds) {
+  window(1, 1, 80, 1);
+  textbackground(LightGray);
+  clrscr();
+  // Fewer records than the throttle lets by between two frames.
+  for (std::uint64_t n = 1; n <= 100; ++n) status_text(25, Red, "Reading Point %d: ", n);
+  textmode(2);
+  clrscr();
+  finish();
+  EXPECT_NE(drawn().find("Reading Point 100: "), std::string::npos);
+}
+
 TEST_F(TerminalConsole, SignalRestoreResetsTheModesAndTheScreen) {
   restore_terminal_from_signal();
   EXPECT_NE(modes().c_lflag & ICANON, 0u);
