@@ -135,12 +135,12 @@ std::string describe(const Expected& expected) {
   return text + expected.note;
 }
 
-std::int32_t read_id(InputFile& input, Place place, const Expected& expected) {
+std::int32_t read_id_in_full(InputFile& input, Place place, const Expected& expected) {
   return read_number<std::int32_t>(input, place, expected, parse_id_prefix, parse_id,
                                    ", beyond the range of an ID (-2147483648 to 2147483647)");
 }
 
-double read_coordinate(InputFile& input, Place place, const Expected& expected) {
+double read_coordinate_in_full(InputFile& input, Place place, const Expected& expected) {
   return read_number<double>(input, place, expected, parse_coordinate_prefix, parse_coordinate,
                              ", beyond the range of a double");
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "input/input_file.h"
+#include "input/numbers.h"
 
 // What a reader expects next, put in words only when it is not found:
 // "the X coordinate of vertex 3 of line 7", then `note`.
@@ -25,6 +26,10 @@ enum class Place { AfterAnySpace, OnSameLine };
 
 std::int32_t read_id(InputFile& input, Place place, const Expected& expected);
 double read_coordinate(InputFile& input, Place place, const Expected& expected);
+// The readers in full, behind the quick paths of the two above: any form of
+// number, a number across a refill of the buffer, and the messages.
+std::int32_t read_id_in_full(InputFile& input, Place place, const Expected& expected);
+double read_coordinate_in_full(InputFile& input, Place place, const Expected& expected);
 // Only blanks may follow on the line `after` ends, before its line end.
 void expect_line_end(InputFile& input, const Expected& after);
 
@@ -38,3 +43,35 @@ void tell_z_dropped(const InputFile& input);
 
 // The text of `expected`, for messages.
 std::string describe(const Expected& expected);
+
+namespace entry_detail {
+
+// A number of the usual form at the next field, when the buffer holds it
+// and what follows it ends the field: taken with no call per number.
+template <typename Number, typename Quick>
+bool read_quickly(InputFile& input, Place place, Number& value, Quick quick) {
+  if (place == Place::AfterAnySpace)
+    input.skip_separators();
+  else
+    input.skip_blanks();
+  const char* text = input.buffered(QuickNumberRoom);
+  if (text == nullptr) return false;
+  const char* stop = quick(text, value);
+  if (stop == nullptr || class_of(*stop) == CharClass::Field) return false;
+  input.advance(static_cast<std::size_t>(stop - text));
+  return true;
+}
+
+}  // namespace entry_detail
+
+inline std::int32_t read_id(InputFile& input, Place place, const Expected& expected) {
+  std::int32_t value;
+  if (entry_detail::read_quickly(input, place, value, parse_id_quick)) return value;
+  return read_id_in_full(input, place, expected);
+}
+
+inline double read_coordinate(InputFile& input, Place place, const Expected& expected) {
+  double value;
+  if (entry_detail::read_quickly(input, place, value, parse_coordinate_quick)) return value;
+  return read_coordinate_in_full(input, place, expected);
+}

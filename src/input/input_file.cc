@@ -13,22 +13,6 @@ namespace {
 constexpr std::size_t BufferSize = 1024 * 1024;
 constexpr char CtrlZ = '\x1a';
 
-// The blanks that pad the columns of most files are passed eight at a time.
-const char* skip_spaces(const char* p, const char* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t Spaces = 0x2020202020202020;
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      std::uint64_t differences = word ^ Spaces;
-      if (differences != 0) return p + std::countr_zero(differences) / 8;
-      p += 8;
-    }
-  }
-  while (p != end && *p == ' ') ++p;
-  return p;
-}
-
 }  // namespace
 
 InputFile::InputFile(int fd, std::string name, const struct stat& info)
@@ -43,17 +27,16 @@ InputFile::InputFile(int fd, std::string name, const struct stat& info)
 
 InputFile::~InputFile() { host_files().close(fd_); }
 
-void InputFile::skip_separators() {
+void InputFile::skip_separators_near_end() {
   for (;;) {
     const char* p = cursor_;
-    while ((p = skip_spaces(p, end_)) != end_) {
+    for (; p != end_; ++p) {
       CharClass c = class_of(*p);
       if (c == CharClass::Field) break;
       line_ += c == CharClass::LineEnd;
-      ++p;
     }
     cursor_ = p;
-    if (p != end_ || !fill()) return;
+    if (p != end_ || !fill() || pass_buffered_separators()) return;
   }
 }
 

@@ -7,8 +7,10 @@
 #include <sys/types.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,7 +52,10 @@ class InputFile {
   std::int64_t position() const { return base_position_ + (cursor_ - buffer_.get()); }
 
   // Moves over blanks, tabs, vertical tabs, form feeds, commas and line ends.
-  void skip_separators();
+  // Inline: the readers call it for every number.
+  void skip_separators() {
+    if (!pass_buffered_separators()) skip_separators_near_end();
+  }
   // The same, but stops at a line end.
   void skip_blanks();
   // No character left.
@@ -68,8 +73,14 @@ class InputFile {
     std::size_t available = static_cast<std::size_t>(end_ - cursor_);
     return {cursor_, available < count ? available : count};
   }
-  // Moves over `count` characters of what ahead() has shown, none a line end.
+  // Moves over `count` characters of what ahead() or buffered() has shown,
+  // none a line end.
   void advance(std::size_t count) { cursor_ += count; }
+  // The characters from the cursor on when at least `count` are in the
+  // buffer already, else null: the readers' quick paths read no further.
+  const char* buffered(std::size_t count) const {
+    return static_cast<std::size_t>(end_ - cursor_) >= count ? cursor_ : nullptr;
+  }
   // Moves behind the next line end, or to the end of the input.
   void pass_over_line();
 
@@ -79,6 +90,38 @@ class InputFile {
   bool fill(const char* keep);
   bool fill() { return fill(cursor_); }
   void fill_ahead(std::size_t count);
+  // Moves over separators while eight characters or more are buffered
+  // ahead; the blanks that pad the columns of most files go eight at a
+  // time. True when a field starts at the cursor.
+  bool pass_buffered_separators() {
+    constexpr std::uint64_t Spaces = 0x2020202020202020;
+    const char* p = cursor_;
+    std::uint64_t line_ends = 0;
+    bool at_field = false;
+    while (end_ - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      std::uint64_t differences = word ^ Spaces;
+      if (differences == 0) {
+        p += 8;
+        continue;
+      }
+      p += std::countr_zero(differences) / 8;
+      CharClass c = class_of(*p);
+      if (c == CharClass::Field) {
+        at_field = true;
+        break;
+      }
+      line_ends += c == CharClass::LineEnd;
+      ++p;
+    }
+    cursor_ = p;
+    line_ += line_ends;
+    return at_field;
+  }
+  // skip_separators() over the last few buffered characters and on.
+  void skip_separators_near_end();
   // Decodes `count` bytes just read at `raw`: stops at a Ctrl-Z and drops
   // CRs. Returns how many characters remain.
   std::size_t decode(char* raw, std::size_t count);

@@ -22,21 +22,6 @@ constexpr std::int64_t ExponentClamp = 1'000'000;
 
 constexpr std::uint64_t PowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// The value of eight ASCII digits loaded little-endian (the first digit in
-// the lowest byte), in three multiplications: first each byte pair becomes
-// a two-digit number in its lower byte, then two 64-bit products gather
-// those four into one eight-digit number in their upper halves.
-std::uint64_t eight_digits(std::uint64_t word) {
-  word -= 0x3030303030303030;
-  word = word * 10 + (word >> 8);
-  constexpr std::uint64_t Pairs = 0x000000FF000000FF;  // the pairs in bytes 0 and 4
-  std::uint64_t first_and_third = word & Pairs;
-  std::uint64_t second_and_fourth = (word >> 16) & Pairs;
-  return (first_and_third * (100 + (std::uint64_t{1000000} << 32)) +
-          second_and_fourth * (1 + (std::uint64_t{10000} << 32))) >>
-         32;
-}
-
 // Appends the digits at `p` to `mantissa`, up to eight at a time where the
 // buffer allows; beyond 19 digits the mantissa wraps, and the caller, which
 // counts the digits, does not use it then. Inlined: a call would cost as
@@ -44,19 +29,15 @@ std::uint64_t eight_digits(std::uint64_t word) {
 [[gnu::always_inline]] inline void take_digits(const char*& p, const char* last, std::uint64_t& mantissa) {
   if constexpr (std::endian::native == std::endian::little) {
     while (last - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      // The high bit of a byte is set when it lies below '0' or above '9';
-      // the lowest such byte is exact, as no carry reaches it from below.
-      std::uint64_t non_digits =
-          ((word + 0x4646464646464646) | (word - 0x3030303030303030)) & 0x8080808080808080;
-      int count = non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
+      std::uint64_t word = number_detail::load8(p);
+      std::uint64_t non_digits = number_detail::non_digits(word);
+      int count = non_digits == 0 ? 8 : number_detail::digits_before(non_digits);
       if (count == 0) return;
       if (count < 8) {
         // The digits move to the top bytes, with '0's in front of them.
         word = (word << (8 * (8 - count))) | (0x3030303030303030 >> (8 * count));
       }
-      mantissa = mantissa * PowersOfTen[count] + eight_digits(word);
+      mantissa = mantissa * PowersOfTen[count] + number_detail::eight_digits(word);
       p += count;
       if (count < 8) return;
     }

@@ -34,33 +34,47 @@ char* write_by_printf(char* out, double value) {
   return out + length;
 }
 
-constexpr std::uint64_t PowersOfTen[20] = {1,
-                                           10,
-                                           100,
-                                           1'000,
-                                           10'000,
-                                           100'000,
-                                           1'000'000,
-                                           10'000'000,
-                                           100'000'000,
-                                           1'000'000'000,
-                                           10'000'000'000,
-                                           100'000'000'000,
-                                           1'000'000'000'000,
-                                           10'000'000'000'000,
-                                           100'000'000'000'000,
-                                           1'000'000'000'000'000,
-                                           10'000'000'000'000'000,
-                                           100'000'000'000'000'000,
-                                           1'000'000'000'000'000'000,
-                                           10'000'000'000'000'000'000U};
+constexpr std::uint64_t pow10(int exponent) {
+  std::uint64_t power = 1;
+  while (exponent-- > 0) power *= 10;
+  return power;
+}
 
-int digit_count(std::uint64_t value) {
-  // 1233 / 4096 is just above log10(2): the estimate is exact or one too
-  // high. Or-ing in 1 crosses no power of ten but makes 0 count as 1.
-  value |= 1;
-  int estimate = (static_cast<int>(std::bit_width(value)) * 1233) >> 12;
-  return estimate + 1 - (value < PowersOfTen[estimate] ? 1 : 0);
+// Exactly `Digits` digits of `value` (below 10^Digits), leading zeros
+// included, with no division: the value is scaled to a fixed-point number
+// with 57 fraction bits whose whole part is the first one or two digits,
+// and each further pair is the whole part of 100 times the fraction. The
+// scale is rounded up; its error stays below one unit of the last digit
+// for every value below 10^8, which the tests check digit count by digit
+// count.
+template <int Digits>
+[[gnu::always_inline]] inline char* write_digits(char* out, std::uint32_t value) {
+  static_assert(Digits >= 1 && Digits <= 8);
+  constexpr int FractionBits = 57;
+  constexpr int FirstDigits = Digits % 2 == 0 ? 2 : 1;
+  constexpr std::uint64_t Divisor = pow10(Digits - FirstDigits);
+  constexpr std::uint64_t One = std::uint64_t{1} << FractionBits;
+  constexpr std::uint64_t Scale = (One + Divisor - 1) / Divisor;
+  std::uint64_t scaled = value * Scale;
+  if constexpr (FirstDigits == 1)
+    *out++ = static_cast<char>('0' + (scaled >> FractionBits));
+  else
+    out = write_pair(out, scaled >> FractionBits);
+  for (int written = FirstDigits; written < Digits; written += 2) {
+    scaled = (scaled & (One - 1)) * 100;
+    out = write_pair(out, scaled >> FractionBits);
+  }
+  return out;
+}
+
+// The digits of a value below 10^8, as few as it needs.
+char* write_small(char* out, std::uint32_t value) {
+  if (value < 10'000) {
+    if (value < 100) return value < 10 ? write_digits<1>(out, value) : write_digits<2>(out, value);
+    return value < 1'000 ? write_digits<3>(out, value) : write_digits<4>(out, value);
+  }
+  if (value < 1'000'000) return value < 100'000 ? write_digits<5>(out, value) : write_digits<6>(out, value);
+  return value < 10'000'000 ? write_digits<7>(out, value) : write_digits<8>(out, value);
 }
 
 struct FixedParts {
@@ -108,18 +122,18 @@ FixedParts split_fixed6(std::uint64_t mantissa, int exponent) {
 }  // namespace
 
 char* write_unsigned(char* out, std::uint64_t value) {
-  char* const end = out + digit_count(value);
-  char* first = end;
-  while (value >= 100) {
-    first -= 2;
-    write_pair(first, value % 100);
-    value /= 100;
+  constexpr std::uint64_t Small = 100'000'000;
+  if (value < Small) return write_small(out, static_cast<std::uint32_t>(value));
+  // Eight digits at a time from the right; 2^64 has 20.
+  std::uint64_t high = value / Small;
+  auto low = static_cast<std::uint32_t>(value % Small);
+  if (high < Small) {
+    out = write_small(out, static_cast<std::uint32_t>(high));
+  } else {
+    out = write_small(out, static_cast<std::uint32_t>(high / Small));
+    out = write_digits<8>(out, static_cast<std::uint32_t>(high % Small));
   }
-  if (value >= 10)
-    write_pair(first - 2, value);
-  else
-    first[-1] = static_cast<char>('0' + value);
-  return end;
+  return write_digits<8>(out, low);
 }
 
 char* write_integer(char* out, std::int64_t value) {
@@ -150,9 +164,7 @@ char* write_fixed6(char* out, double value) {
   if ((bits & SignBit) != 0) *out++ = '-';
   out = write_unsigned(out, parts.whole);
   *out++ = '.';
-  out = write_pair(out, parts.millionths / 10'000);
-  out = write_pair(out, parts.millionths / 100 % 100);
-  return write_pair(out, parts.millionths % 100);
+  return write_digits<6>(out, static_cast<std::uint32_t>(parts.millionths));
 }
 
 }  // namespace number_format

@@ -1,0 +1,124 @@
+// The quick forms must give what the full parsers give, to the bit and to
+// the character where the number ends, or decline; and they must take the
+// forms the files are made of, or the readers lose their speed.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "input/numbers.h"
+
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr int RandomCases = 200'000;
+#else
+constexpr int RandomCases = 2'000'000;
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int RandomCases = 200'000;
+#else
+constexpr int RandomCases = 2'000'000;
+#endif
+
+// `text` with what may follow a number in a file, padded so that the quick
+// forms may read their room.
+std::string in_buffer(const std::string& text) { return text + std::string(QuickNumberRoom, ' '); }
+
+// Compares the quick form with the full parser on the start of `buffer`;
+// true when the quick form took the number.
+bool expect_quick_coordinate_agrees(const std::string& buffer) {
+  const char* first = buffer.data();
+  double quick = 12345;
+  const char* quick_stop = parse_coordinate_quick(first, quick);
+  if (quick_stop == nullptr) return false;
+  double full = 54321;
+  ParseResult result = parse_coordinate_prefix(first, first + buffer.size(), full);
+  EXPECT_EQ(result.status, NumberStatus::Ok) << buffer;
+  EXPECT_EQ(quick_stop - first, result.stop - first) << buffer;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(quick), std::bit_cast<std::uint64_t>(full))
+      << buffer << ": " << quick << " instead of " << full;
+  return true;
+}
+
+bool expect_quick_id_agrees(const std::string& buffer) {
+  const char* first = buffer.data();
+  std::int32_t quick = 12345;
+  const char* quick_stop = parse_id_quick(first, quick);
+  if (quick_stop == nullptr) return false;
+  std::int32_t full = 54321;
+  ParseResult result = parse_id_prefix(first, first + buffer.size(), full);
+  EXPECT_EQ(result.status, NumberStatus::Ok) << buffer;
+  EXPECT_EQ(quick_stop - first, result.stop - first) << buffer;
+  EXPECT_EQ(quick, full) << buffer;
+  return true;
+}
+
+std::string digits(std::mt19937_64& random, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+  return text;
+}
+
+// Digit counts on both sides of where the quick forms stop taking numbers,
+// followed by anything that may follow a number or spoil it.
+std::string random_text(std::mt19937_64& random) {
+  static const char* const Signs[] = {"", "", "-", "+"};
+  static const char* const Tails[] = {" ", "\n", ",", "\t", "e5", "E-2", "e", ".", ".5", "x", "-", "+", ""};
+  std::string text = Signs[random() % 4];
+  text += digits(random, static_cast<int>(random() % 10));
+  if (random() % 4 != 0) text += '.' + digits(random, static_cast<int>(random() % 11));
+  return text + Tails[random() % std::size(Tails)];
+}
+
+TEST(QuickNumbers, RandomTextsAreReadAsTheFullParsersReadThem) {
+  std::mt19937_64 random(20261223);
+  int quick_coordinates = 0;
+  int quick_ids = 0;
+  for (int i = 0; i < RandomCases; ++i) {
+    std::string buffer = in_buffer(random_text(random));
+    quick_coordinates += expect_quick_coordinate_agrees(buffer);
+    quick_ids += expect_quick_id_agrees(buffer);
+    if (testing::Test::HasFailure()) return;
+  }
+  // Both ways were taken often: the comparison above was not vacuous.
+  EXPECT_GT(quick_coordinates, RandomCases / 4);
+  EXPECT_GT(quick_ids, RandomCases / 8);
+}
+
+TEST(QuickNumbers, TakeTheUsualFormsAndDeclineTheRest) {
+  struct Case {
+    const char* text;
+    bool coordinate_taken;
+    bool id_taken;
+  };
+  // An ID is the digits in front of whatever follows them.
+  const Case cases[] = {
+      {"129192.344 ", true, true},
+      {"-12881.226\n", true, true},
+      {"4211077.2684,", true, true},
+      {"9999999.99999999 ", true, true},  // seven whole digits, eight decimals
+      {"+.5 ", true, false},
+      {"5. ", true, true},
+      {"-0 ", true, true},
+      {"-1234567\n", true, true},
+      {"12345678 ", false, false},    // eight whole digits
+      {"1.123456789 ", false, true},  // nine decimals
+      {"1.5e3 ", false, true},        // an exponent
+      {"7E2 ", false, true},
+      {". ", false, false},
+      {"- ", false, false},
+      {"END", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    std::string buffer = in_buffer(c.text);
+    EXPECT_EQ(expect_quick_coordinate_agrees(buffer), c.coordinate_taken) << '"' << c.text << '"';
+    EXPECT_EQ(expect_quick_id_agrees(buffer), c.id_taken) << '"' << c.text << '"';
+  }
+}
+
+}  // namespace
