@@ -176,20 +176,9 @@ class TerminalInterrupt : public ::testing::TestWithParam<TerminalCase> {
     };
     // The script itself outlives Ctrl-C; the program, started through exec,
     // gets the default dispositions back and sets up its own.
-    return "trap : INT; stty -g >" + record("stty.before") + "; sh -c 'echo $$ >" + record("pid") +
-           "; exec \"$@\"' kavlor " + testing_support::kavlor_command(args) + "; echo $? >" +
+    return "trap : INT; stty -g >" + record("stty.before") + "; " +
+           testing_support::kavlor_child_command(args, records_.path() / "pid") + "; echo $? >" +
            record("status") + "; stty -g >" + record("stty.after") + "; printf 'shell: '; read answer";
-  }
-
-  int program_pid() {
-    std::string pid;
-    testing_support::wait_until(
-        [&] {
-          pid = records_.read("pid");
-          return !pid.empty() && pid.back() == '\n';
-        },
-        Limit);
-    return std::stoi(pid);
   }
 
   ScratchDirectory records_;
@@ -201,7 +190,8 @@ TEST_P(TerminalInterrupt, RestoresTheTerminalAndLeavesNoFile) {
   prepare(scratch, run.moment);
   std::vector<std::string> before = scratch.entries();
   TerminalSession session(testing_support::ShellCommand(wrapper(arguments_for(run.moment))), scratch.path());
-  int pid = program_pid();
+  int pid = testing_support::read_pid_file(records_.path() / "pid");
+  ASSERT_GT(pid, 0);
 
   PaneCapture screen;
   auto wait_for = [&](const std::string& text) {

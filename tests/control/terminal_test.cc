@@ -372,7 +372,12 @@ TEST_F(TerminalRun, MissingInputShowsTheMessageAndPauses) {
 TEST_F(TerminalRun, CommandLineRunShowsTheStatusLine) {
   constexpr int Points = 1000000;
   scratch.write("BIG.UNG", testing_support::generated_point_file(Points));
-  TerminalSession session({"BIG.UNG", "out.ung"}, scratch.path());
+  ScratchDirectory records;
+  std::filesystem::path pid_file = records.path() / "pid";
+  TerminalSession session(
+      testing_support::ShellCommand(testing_support::kavlor_child_command({"BIG.UNG", "out.ung"}, pid_file) +
+                                    "; exit $?"),
+      scratch.path());
 
   PaneCapture screen = wait_for_at(session, 1, 1, "Processing point file... ");
   expect_text(screen, 1, 1, "Processing point file... ", RedOnGrey);
@@ -382,7 +387,8 @@ TEST_F(TerminalRun, CommandLineRunShowsTheStatusLine) {
   ASSERT_TRUE(testing_support::wait_until(
       [&] { return testing_support::temporary_output_size(scratch.path(), "out.VEC").value_or(0) > 0; },
       Limit));
-  int pid = session.pid();
+  int pid = testing_support::read_pid_file(pid_file);
+  ASSERT_GT(pid, 0);
   ::kill(pid, SIGSTOP);
   // Everything drawn before the first block of records was written out is
   // on the terminal by now.

@@ -1,5 +1,6 @@
 #include "support/terminal.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,24 @@ std::string kavlor_command(const std::vector<std::string>& args) {
   return command;
 }
 
+std::string kavlor_child_command(const std::vector<std::string>& args,
+                                 const std::filesystem::path& pid_file) {
+  return "sh -c 'echo $$ >\"$1\"; shift; exec \"$@\"' kavlor " + shell_quoted(pid_file.string()) + " " +
+         kavlor_command(args);
+}
+
+int read_pid_file(const std::filesystem::path& pid_file, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    std::ifstream file(pid_file);
+    std::string line;
+    // The line end shows that the whole number has been written.
+    if (std::getline(file, line) && !file.eof() && !line.empty()) return std::stoi(line);
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 TerminalSession::TerminalSession(const std::vector<std::string>& args, const std::filesystem::path& directory)
     : TerminalSession(ShellCommand{"exec " + kavlor_command(args)}, directory) {}
 
@@ -148,6 +167,8 @@ TerminalSession::TerminalSession(const ShellCommand& command, const std::filesys
   tmux({"-f", config_.string(), "new-session", "-d", "-x", std::to_string(Columns), "-y",
         std::to_string(Rows), "-s", "kavlor",
         "cd " + shell_quoted(directory.string()) + " && " + command.text});
+  std::string server = tmux({"display-message", "-p", "#{pid}"});
+  server_pid_ = server.empty() ? -1 : std::atoi(server.c_str());
 }
 
 TerminalSession::~TerminalSession() {
@@ -200,6 +221,11 @@ std::optional<int> TerminalSession::wait_for_exit(std::chrono::milliseconds limi
     int dead = 0, status = -1;
     if (state >> dead >> status && dead == 1) return status;
     if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    // tmux can miss the SIGCHLD of a pane's program (libutempter holds its
+    // own handler for a moment while the pane's terminal closes); the
+    // program then stays unreaped and the pane never dies. Another SIGCHLD
+    // makes the server look again.
+    if (server_pid_ > 0) ::kill(server_pid_, SIGCHLD);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

@@ -41,6 +41,14 @@ struct ShellCommand {
 // kavlor and its arguments, quoted for the shell.
 std::string kavlor_command(const std::vector<std::string>& args);
 
+// kavlor and its arguments as a child of the pane's shell, which writes the
+// child's process id to `pid_file` first. tmux sends SIGCONT to a pane's own
+// process when it stops, so only a child can be held still with SIGSTOP.
+std::string kavlor_child_command(const std::vector<std::string>& args, const std::filesystem::path& pid_file);
+// The process id in `pid_file` once it has been written; -1 at the limit.
+int read_pid_file(const std::filesystem::path& pid_file,
+                  std::chrono::milliseconds limit = std::chrono::seconds(20));
+
 class TerminalSession {
  public:
   // Starts `args` (kavlor and its arguments) in `directory` in a new pane.
@@ -74,6 +82,7 @@ class TerminalSession {
   std::string tmux(const std::vector<std::string>& args);
   std::string socket_;
   std::filesystem::path config_;
+  int server_pid_ = -1;
 };
 
 // Quotes one word for the shell.
