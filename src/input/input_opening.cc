@@ -72,10 +72,7 @@ void Open_In_File() {
   console::clrscr();
 }
 
-bool Look_For_End() {
-  InputFile& input = *State.Input;
-  input.skip_separators();
-  State.PointerPosition = input.position();
+bool look_at_marker(InputFile& input) {
   if (!spells_end(input.ahead(3))) return false;
   input.pass_over_line();
   return true;

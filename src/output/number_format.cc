@@ -9,11 +9,6 @@ namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
 
-constexpr char DigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 constexpr std::uint64_t Million = 1'000'000;
 constexpr std::uint64_t SignBit = std::uint64_t{1} << 63;
 constexpr std::uint64_t MantissaBits = (std::uint64_t{1} << 52) - 1;
@@ -22,59 +17,11 @@ constexpr std::uint64_t MantissaBits = (std::uint64_t{1} << 52) - 1;
 // no longer fit in 64 bits, and no coordinate is that large.
 constexpr std::uint64_t FirstPrintfMagnitude = std::bit_cast<std::uint64_t>(0x1p64);
 
-char* write_pair(char* out, std::uint64_t two_digits) {
-  std::memcpy(out, DigitPairs + 2 * two_digits, 2);
-  return out + 2;
-}
-
 char* write_by_printf(char* out, double value) {
   char text[MaxFixedLength + 1];
   int length = std::snprintf(text, sizeof text, "%f", value);
   std::memcpy(out, text, static_cast<std::size_t>(length));
   return out + length;
-}
-
-constexpr std::uint64_t pow10(int exponent) {
-  std::uint64_t power = 1;
-  while (exponent-- > 0) power *= 10;
-  return power;
-}
-
-// Exactly `Digits` digits of `value` (below 10^Digits), leading zeros
-// included, with no division: the value is scaled to a fixed-point number
-// with 57 fraction bits whose whole part is the first one or two digits,
-// and each further pair is the whole part of 100 times the fraction. The
-// scale is rounded up; its error stays below one unit of the last digit
-// for every value below 10^8, which the tests check digit count by digit
-// count.
-template <int Digits>
-[[gnu::always_inline]] inline char* write_digits(char* out, std::uint32_t value) {
-  static_assert(Digits >= 1 && Digits <= 8);
-  constexpr int FractionBits = 57;
-  constexpr int FirstDigits = Digits % 2 == 0 ? 2 : 1;
-  constexpr std::uint64_t Divisor = pow10(Digits - FirstDigits);
-  constexpr std::uint64_t One = std::uint64_t{1} << FractionBits;
-  constexpr std::uint64_t Scale = (One + Divisor - 1) / Divisor;
-  std::uint64_t scaled = value * Scale;
-  if constexpr (FirstDigits == 1)
-    *out++ = static_cast<char>('0' + (scaled >> FractionBits));
-  else
-    out = write_pair(out, scaled >> FractionBits);
-  for (int written = FirstDigits; written < Digits; written += 2) {
-    scaled = (scaled & (One - 1)) * 100;
-    out = write_pair(out, scaled >> FractionBits);
-  }
-  return out;
-}
-
-// The digits of a value below 10^8, as few as it needs.
-char* write_small(char* out, std::uint32_t value) {
-  if (value < 10'000) {
-    if (value < 100) return value < 10 ? write_digits<1>(out, value) : write_digits<2>(out, value);
-    return value < 1'000 ? write_digits<3>(out, value) : write_digits<4>(out, value);
-  }
-  if (value < 1'000'000) return value < 100'000 ? write_digits<5>(out, value) : write_digits<6>(out, value);
-  return value < 10'000'000 ? write_digits<7>(out, value) : write_digits<8>(out, value);
 }
 
 struct FixedParts {
@@ -93,11 +40,9 @@ std::uint64_t round_shifted(Unsigned scaled, int shift) {
   return quotient;
 }
 
-// The magnitude is exactly mantissa * 2^exponent, so the six decimals follow
-// from integer arithmetic alone: the fraction's bits times 10^6, shifted
-// down, the bits shifted out deciding the rounding. A tie rounds to an even
-// last digit, as printf does. Up to 44 fraction bits the product fits in
-// 64 bits, which covers coordinates from about 2^8 up.
+// The whole part and the six decimals of mantissa * 2^exponent, rounded as
+// write_fixed6 rounds them, for any exponent: beyond 44 fraction bits the
+// product takes 128 bits.
 FixedParts split_fixed6(std::uint64_t mantissa, int exponent) {
   if (exponent >= 0) return {mantissa << exponent, 0};
   int shift = -exponent;
@@ -121,31 +66,23 @@ FixedParts split_fixed6(std::uint64_t mantissa, int exponent) {
 
 }  // namespace
 
-char* write_unsigned(char* out, std::uint64_t value) {
-  constexpr std::uint64_t Small = 100'000'000;
-  if (value < Small) return write_small(out, static_cast<std::uint32_t>(value));
+namespace detail {
+
+char* write_large_unsigned(char* out, std::uint64_t value) {
   // Eight digits at a time from the right; 2^64 has 20.
-  std::uint64_t high = value / Small;
-  auto low = static_cast<std::uint32_t>(value % Small);
-  if (high < Small) {
+  std::uint64_t high = value / SmallLimit;
+  auto low = static_cast<std::uint32_t>(value % SmallLimit);
+  if (high < SmallLimit) {
     out = write_small(out, static_cast<std::uint32_t>(high));
   } else {
-    out = write_small(out, static_cast<std::uint32_t>(high / Small));
-    out = write_digits<8>(out, static_cast<std::uint32_t>(high % Small));
+    out = write_small(out, static_cast<std::uint32_t>(high / SmallLimit));
+    out = write_digits<8>(out, static_cast<std::uint32_t>(high % SmallLimit));
   }
   return write_digits<8>(out, low);
 }
 
-char* write_integer(char* out, std::int64_t value) {
-  auto magnitude = static_cast<std::uint64_t>(value);
-  if (value < 0) {
-    *out++ = '-';
-    magnitude = ~magnitude + 1;
-  }
-  return write_unsigned(out, magnitude);
-}
-
-char* write_fixed6(char* out, double value) {
+// Magnitudes below 2^8 or from 2^53 on, zeros, subnormals, infinities and NaNs.
+char* write_fixed6_rare(char* out, double value) {
   auto bits = std::bit_cast<std::uint64_t>(value);
   std::uint64_t magnitude_bits = bits & ~SignBit;
   if (magnitude_bits >= FirstPrintfMagnitude) return write_by_printf(out, value);
@@ -167,4 +104,5 @@ char* write_fixed6(char* out, double value) {
   return write_digits<6>(out, static_cast<std::uint32_t>(parts.millionths));
 }
 
+}  // namespace detail
 }  // namespace number_format
