@@ -44,6 +44,9 @@ bool enter_raw_mode(int fd) {
   // ISIG stays on: Ctrl-C still raises SIGINT, whose handler restores the
   // terminal. OPOST stays on: messages written after the run keep their
   // line ends.
+  // Ctrl-Z does not suspend the program: stopped in raw mode, it would hand
+  // the shell a terminal without echo or line editing.
+  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
   // A read returns as soon as one byte is there, and waits for it.
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;

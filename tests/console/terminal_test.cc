@@ -130,12 +130,14 @@ TEST_F(TerminalConsole, RawModeForTheRunThenEverythingRestored) {
   EXPECT_EQ(raw.c_lflag & ICANON, 0u);
   EXPECT_EQ(raw.c_lflag & ECHO, 0u);
   EXPECT_NE(raw.c_lflag & ISIG, 0u);  // Ctrl-C still interrupts
+  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);  // Ctrl-Z does not stop a raw terminal
   textcolor(Red);
   cprintf("Hello");
   finish();
   termios restored = modes();
   EXPECT_NE(restored.c_lflag & ICANON, 0u);
   EXPECT_NE(restored.c_lflag & ECHO, 0u);
+  EXPECT_NE(restored.c_cc[VSUSP], _POSIX_VDISABLE);
   std::string out = drawn();
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J\x1b[H", 0), 0u) << out;  // a cleared terminal to start
   EXPECT_NE(out.find("\x1b[31mHello"), std::string::npos) << out;
