@@ -1,9 +1,14 @@
 #include "input/input_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "control/host_files.h"
 #include "control/run_end.h"
@@ -11,6 +16,12 @@
 namespace {
 
 constexpr std::size_t BufferSize = 1024 * 1024;
+// Reads go to a buffer of their own, so that decoding copies forward into
+// the main buffer and never over bytes still to be decoded.
+constexpr std::size_t ReadSize = 64 * 1024;
+// Decoding copies blocks of this size whole, each within the room the bytes
+// read would take undecoded.
+constexpr std::size_t BlockSize = 16;
 constexpr char CtrlZ = '\x1a';
 
 }  // namespace
@@ -22,6 +33,7 @@ InputFile::InputFile(int fd, std::string name, const struct stat& info)
       inode_(info.st_ino),
       byte_size_(info.st_size),
       buffer_(new char[BufferSize]),
+      raw_(new char[ReadSize]),
       cursor_(buffer_.get()),
       end_(buffer_.get()) {}
 
@@ -96,7 +108,7 @@ bool InputFile::fill(const char* keep) {
   cursor_ = front + cursor_offset;
   end_ = front + kept;
   while (!input_ended_ && end_ == front + kept && kept < BufferSize) {
-    ssize_t count = host_files().read(fd_, front + kept, BufferSize - kept);
+    ssize_t count = host_files().read(fd_, raw_.get(), std::min(ReadSize, BufferSize - kept));
     if (count < 0) {
       int error = errno;
       if (error == EINTR) continue;
@@ -104,29 +116,44 @@ bool InputFile::fill(const char* keep) {
            ": the input cannot be read on from here: " + std::strerror(error));
     }
     if (count == 0) input_ended_ = true;
-    end_ += decode(front + kept, static_cast<std::size_t>(count));
+    end_ += decode(raw_.get(), static_cast<std::size_t>(count), front + kept);
   }
   return end_ != front + kept;
 }
 
-std::size_t InputFile::decode(char* raw, std::size_t count) {
+std::size_t InputFile::decode(const char* raw, std::size_t count, char* out) {
   if (const void* ctrl_z = std::memchr(raw, CtrlZ, count)) {
     count = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - raw);
     input_ended_ = true;
   }
-  char* out = static_cast<char*>(std::memchr(raw, '\r', count));
-  if (out == nullptr) return count;
-  const char* in = out;
+  char* const start = out;
+  const char* in = raw;
   const char* const stop = raw + count;
-  while (in != stop) {
-    ++in;  // over the CR
-    const char* next_cr =
-        static_cast<const char*>(std::memchr(in, '\r', static_cast<std::size_t>(stop - in)));
-    const char* segment_end = next_cr != nullptr ? next_cr : stop;
-    std::size_t length = static_cast<std::size_t>(segment_end - in);
-    std::memmove(out, in, length);
-    out += length;
-    in = segment_end;
+#if defined(__SSE2__)
+  // A block is stored whole; the output then moves on to just before its
+  // first CR, if it has one, and the input to just behind it.
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (static_cast<std::size_t>(stop - in) >= BlockSize) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+    if (crs == 0) {
+      in += BlockSize;
+      out += BlockSize;
+      continue;
+    }
+    int kept = std::countr_zero(crs);
+    in += kept + 1;
+    out += kept;
   }
-  return static_cast<std::size_t>(out - raw);
+#endif
+  while (in != stop) {
+    const void* next_cr = std::memchr(in, '\r', static_cast<std::size_t>(stop - in));
+    const char* segment_end = next_cr != nullptr ? static_cast<const char*>(next_cr) : stop;
+    std::size_t length = static_cast<std::size_t>(segment_end - in);
+    std::memcpy(out, in, length);
+    out += length;
+    in = segment_end + (segment_end != stop);
+  }
+  return static_cast<std::size_t>(out - start);
 }

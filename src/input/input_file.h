@@ -122,9 +122,9 @@ class InputFile {
   }
   // skip_separators() over the last few buffered characters and on.
   void skip_separators_near_end();
-  // Decodes `count` bytes just read at `raw`: stops at a Ctrl-Z and drops
-  // CRs. Returns how many characters remain.
-  std::size_t decode(char* raw, std::size_t count);
+  // Decodes `count` bytes just read at `raw` into `out`: stops at a Ctrl-Z
+  // and drops CRs. Returns how many characters it wrote.
+  std::size_t decode(const char* raw, std::size_t count, char* out);
 
   int fd_;
   std::string name_;
@@ -133,6 +133,7 @@ class InputFile {
   off_t byte_size_;
 
   std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> raw_;  // what one read brings, before decoding
   const char* cursor_;
   const char* end_;
   std::int64_t base_position_ = 0;  // position of the buffer's first character

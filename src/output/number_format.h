@@ -104,7 +104,7 @@ inline char* write_integer(char* out, std::int64_t value) {
 // last digit, as printf does. From 2^8 to 2^53, where nearly every
 // coordinate lies, there are 1 to 44 fraction bits and the product fits in
 // 64 bits; every other magnitude goes the longer way.
-inline char* write_fixed6(char* out, double value) {
+[[gnu::always_inline]] inline char* write_fixed6(char* out, double value) {
   constexpr std::uint64_t SignBit = std::uint64_t{1} << 63;
   constexpr std::uint64_t MantissaBits = (std::uint64_t{1} << 52) - 1;
   constexpr std::uint64_t Million = 1'000'000;
