@@ -264,7 +264,16 @@ terminal_runs() {
   local input=$1 name=$2 kind=$3 run walls=() shown=0 last_count final
   local count
   count=$(awk '{print $1}' "$input.count")
-  final="Reading $kind $count: Writing $kind $count:"  # the two texts as shown
+  # The row as the operator must last see it: the reading text from column
+  # 25, then the writing text from column 45, written over the reading
+  # text's end once the count is long enough to reach that far.
+  local writing="Writing $kind $count:"
+  [[ $kind == Line ]] && writing+=" "
+  final=$(awk -v r="Reading $kind $count: " -v w="$writing" 'BEGIN {
+    row = sprintf("%80s", "")
+    row = substr(row, 1, 24) r substr(row, 25 + length(r))
+    row = substr(row, 1, 44) w substr(row, 45 + length(w))
+    print substr(row, 1, 80) }' | sed 's/^ *//; s/  */ /g; s/ *$//')
   for ((run = 1; run <= ${TERMINAL_ROUNDS:-3}; run++)); do
     if ! terminal_once "$input" "$name" "$run"; then
       say "  $name: the terminal run did not end within a minute (screen: $out/$name.terminal.$run.stream)"
@@ -272,8 +281,8 @@ terminal_runs() {
     fi
     walls+=("$(awk '{print $1}' "$out/$name.terminal.$run")")
     # The counts the operator last sees must be the final ones.
-    last_count=$("$status_replay" "$out/$name.terminal.$run.stream" | sed 's/^ *//; s/  */ /g')
-    [[ $last_count == *"Reading $kind $count"* && $last_count == *"Writing $kind $count:"* ]] && shown=$((shown + 1))
+    last_count=$("$status_replay" "$out/$name.terminal.$run.stream" | sed 's/^ *//; s/  */ /g; s/ *$//')
+    [[ $last_count == "$final" ]] && shown=$((shown + 1))
   done
   local headless
   headless=$(awk '$2 == "kavlor" {print $3}' "$out/$name.times" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
