@@ -2,7 +2,8 @@
 // conversion, with a headless console and scripted answers. Every input must
 // end in a completed conversion or in a failure with exit status 1; after a
 // failure no output file may remain, and a completed conversion must have
-// written the records it read, with bounds that cover exactly them.
+// written the records it read (as printf writes them), with bounds that
+// cover exactly them.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -56,9 +57,22 @@ struct Bounds {
   double min_x = 9.22E+18, max_x = -9.22E+20, min_y = 9.22E+18, max_y = -9.22E+18;
 };
 
+// A coordinate line as printf writes it, the reference for the program's
+// own number writer.
+std::string printf_pair(const char* prefix, double x, double y) {
+  char line[1100];
+  std::snprintf(line, sizeof line, "%s%f %f", prefix, x, y);
+  return line;
+}
+
+struct Record {
+  std::vector<std::string> coordinate_lines;
+};
+
 // Reads the vector file back: its records' structure must hold, and the
 // coordinates widen `bounds` as the program's own bounds were widened.
-void check_vector_file(const std::string& text, Bounds& bounds) {
+std::vector<Record> check_vector_file(const std::string& text, Bounds& bounds) {
+  std::vector<Record> records;
   std::istringstream lines(text);
   std::string line;
   auto next = [&](const char* what) {
@@ -73,8 +87,10 @@ void check_vector_file(const std::string& text, Bounds& bounds) {
     if (std::sscanf(line.c_str(), "%lld %lld%c", &id, &count, &tail) != 2) finding("bad record header: " + line);
     if (id == 0 && count == 0) break;
     if (count < 1) finding("record without coordinates: " + line);
+    records.emplace_back();
     for (long long i = 0; i < count; ++i) {
       next("the coordinates");
+      records.back().coordinate_lines.push_back(line);
       double x = 0, y = 0;
       if (std::sscanf(line.c_str(), "%lf %lf%c", &x, &y, &tail) != 2) finding("bad coordinate line: " + line);
       bounds.min_x = std::min(bounds.min_x, x);
@@ -84,6 +100,27 @@ void check_vector_file(const std::string& text, Bounds& bounds) {
     }
   }
   if (std::getline(lines, line)) finding("text after the terminator record");
+  return records;
+}
+
+// The records written are the ones read: a point file's table holds every
+// point read, in order; the vertex table holds the last line read.
+void check_records_against_tables(const std::vector<Record>& records) {
+  if (State.File_ID == 'P') {
+    if (records.size() + 1 != State.PointX.size()) finding("point records and points read differ in number");
+    for (std::size_t n = 1; n <= records.size(); ++n) {
+      const Record& record = records[n - 1];
+      if (record.coordinate_lines.size() != 1) finding("a point record of several coordinate pairs");
+      if (record.coordinate_lines[0] != printf_pair("", State.PointX[n], State.PointY[n]))
+        finding("point " + std::to_string(n) + " written as " + record.coordinate_lines[0]);
+    }
+    return;
+  }
+  if (records.empty()) return;
+  const Record& last = records.back();
+  for (std::size_t n = 1; n <= last.coordinate_lines.size(); ++n)
+    if (last.coordinate_lines[n - 1] != printf_pair(" ", State.LineX[n], State.LineY[n]))
+      finding("vertex " + std::to_string(n) + " of the last line written as " + last.coordinate_lines[n - 1]);
 }
 
 // The documentation file's bounds are the same doubles as the vector file's
@@ -127,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     finding("a completed run without both outputs");
 
   Bounds bounds;
-  check_vector_file(read_file(dir / "OUT.VEC"), bounds);
+  check_records_against_tables(check_vector_file(read_file(dir / "OUT.VEC"), bounds));
   std::string dvc = read_file(dir / "OUT.DVC");
   check_bound(dvc, "min X       : ", bounds.min_x);
   check_bound(dvc, "max X       : ", bounds.max_x);
