@@ -408,22 +408,45 @@ void cprintf(const char* format, ...) {
   screen().write(std::string_view(large.data(), static_cast<std::size_t>(length)));
 }
 
-void status_text(int column, int color, const char* format, std::uint64_t count) {
+namespace {
+
+// status_text() for a column that holds no text yet: a free slot, else both
+// texts waiting go to the model first.
+[[gnu::noinline]] void status_text_in_new_slot(int column, int color, const char* format,
+                                               std::uint64_t count) {
   Console& c = the_console;
-  // The slot that holds this column's text, else a free one; a third
-  // column first sends the two texts waiting to the model.
-  PendingStatus* slot = c.status[1].holds(column) ? &c.status[1] : &c.status[0];
-  if (!slot->holds(column) && slot->format != nullptr) {
+  PendingStatus* slot = &c.status[0];
+  if (c.status[0].format != nullptr) {
     if (c.status[1].format == nullptr)
       slot = &c.status[1];
     else
       settle();
   }
   *slot = PendingStatus{column, color, format, count, ++c.status_order};
+}
 
-  if (!c.drawing || ++c.records_since_clock < RecordsPerClockLook) return;
+// At a terminal a frame is due now and then; the clock is read only every
+// so many records.
+[[gnu::noinline]] void count_status_record() {
+  Console& c = the_console;
+  if (++c.records_since_clock < RecordsPerClockLook) return;
   c.records_since_clock = 0;
   if (Clock::now() - c.last_frame >= FramePeriod) draw_frame();
+}
+
+}  // namespace
+
+// Called twice per record: the usual case, a column whose text waits
+// already, is a few stores and no call.
+void status_text(int column, int color, const char* format, std::uint64_t count) {
+  Console& c = the_console;
+  PendingStatus* slot = c.status[1].holds(column) ? &c.status[1] : &c.status[0];
+  if (!slot->holds(column)) [[unlikely]] {
+    status_text_in_new_slot(column, color, format, count);
+  } else {
+    *slot = PendingStatus{column, color, format, count, ++c.status_order};
+  }
+  if (c.drawing) count_status_record();
 }
 
 int getch() {

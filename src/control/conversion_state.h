@@ -4,14 +4,52 @@
 // There is exactly one, `State`; every phase uses its fields directly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "input/input_file.h"
 #include "output/output_file.h"
+
+// A table of doubles that grows a block of fixed size at a time and never
+// moves what it holds: it costs at most one block beyond its slots, where a
+// vector that doubles could cost twice its slots.
+class PointTable {
+ public:
+  static constexpr std::size_t BlockSlots = 8192;  // 64 KiB a block
+
+  explicit PointTable(std::size_t count = 0) { resize(count); }
+
+  std::size_t size() const { return size_; }
+  double& operator[](std::size_t slot) { return blocks_[slot / BlockSlots][slot % BlockSlots]; }
+  const double& operator[](std::size_t slot) const { return blocks_[slot / BlockSlots][slot % BlockSlots]; }
+
+  void push_back(double value) {
+    if (size_ == blocks_.size() * BlockSlots) add_block();
+    blocks_.back()[size_ % BlockSlots] = value;
+    ++size_;
+  }
+  // New slots hold 0; the blocks no longer needed are given back.
+  void resize(std::size_t count) {
+    while (blocks_.size() * BlockSlots < count) add_block();
+    for (std::size_t slot = size_; slot < count; ++slot) (*this)[slot] = 0.0;
+    blocks_.resize((count + BlockSlots - 1) / BlockSlots);
+    size_ = count;
+  }
+  void assign(std::size_t count, double value) {
+    resize(0);
+    resize(count);
+    for (std::size_t slot = 0; slot < count; ++slot) (*this)[slot] = value;
+  }
+
+ private:
+  void add_block() { blocks_.push_back(std::make_unique_for_overwrite<double[]>(BlockSlots)); }
+
+  std::vector<std::unique_ptr<double[]>> blocks_;
+  std::size_t size_ = 0;
+};
 
 struct ConversionState {
   // Paths and names. Names stay empty in command-line mode.
@@ -39,10 +77,10 @@ struct ConversionState {
   std::int64_t PointerPosition = 0;
 
   // Point n (counted from 1) lies in slot n; slot 0 stays 0. A point file
-  // keeps every point, since its bounds are folded after the last one; a
-  // deque grows in small blocks, so the table costs 16 bytes a point.
-  std::deque<double> PointX{0.0};
-  std::deque<double> PointY{0.0};
+  // keeps every point, since its bounds are folded after the last one; the
+  // tables grow by blocks, so they cost 16 bytes a point.
+  PointTable PointX = PointTable(1);
+  PointTable PointY = PointTable(1);
   // Vertices of the current line record only, slot n holding vertex n.
   std::vector<double> LineX{0.0};
   std::vector<double> LineY{0.0};

@@ -1,22 +1,39 @@
 #include "output/bounds.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "control/conversion_state.h"
 
 namespace {
 
-template <typename Table>
-void fold(const Table& xs, const Table& ys, std::size_t count) {
-  // Slot 0 is never occupied; a count beyond the table folds what is there.
-  count = std::min({count, xs.size() - 1, ys.size() - 1});
-  auto x = xs.begin() + 1;
-  auto y = ys.begin() + 1;
-  for (std::size_t Counter = 1; Counter <= count; ++Counter, ++x, ++y) {
-    if (*x < State.MinX) State.MinX = *x;
-    if (*y < State.MinY) State.MinY = *y;
-    if (*x > State.MaxX) State.MaxX = *x;
-    if (*y > State.MaxY) State.MaxY = *y;
+void fold_run(const double* x, const double* y, std::size_t count) {
+  for (std::size_t Counter = 0; Counter < count; ++Counter) {
+    if (x[Counter] < State.MinX) State.MinX = x[Counter];
+    if (y[Counter] < State.MinY) State.MinY = y[Counter];
+    if (x[Counter] > State.MaxX) State.MaxX = x[Counter];
+    if (y[Counter] > State.MaxY) State.MaxY = y[Counter];
+  }
+}
+
+// Slot 0 is never occupied; a count beyond the tables folds what is there.
+std::size_t occupied(std::size_t count, std::size_t x_size, std::size_t y_size) {
+  if (x_size == 0 || y_size == 0) return 0;
+  return std::min({count, x_size - 1, y_size - 1});
+}
+
+void fold(const std::vector<double>& xs, const std::vector<double>& ys, std::size_t count) {
+  fold_run(xs.data() + 1, ys.data() + 1, occupied(count, xs.size(), ys.size()));
+}
+
+// Block by block, each a run of adjacent slots.
+void fold(const PointTable& xs, const PointTable& ys, std::size_t count) {
+  std::size_t last = occupied(count, xs.size(), ys.size());
+  for (std::size_t first = 1; first <= last;) {
+    std::size_t run = std::min(PointTable::BlockSlots - first % PointTable::BlockSlots, last + 1 - first);
+    fold_run(&xs[first], &ys[first], run);
+    first += run;
   }
 }
 

@@ -93,4 +93,25 @@ TEST(MinMax, FoldsOnlyTheCountedSlotsAndKeepsEqualBounds) {
   State = ConversionState{};
 }
 
+// The point table grows in blocks: the extremes at either side of a block
+// boundary and in the last slot counted are folded, the slot after it not.
+TEST(MinMax, FoldsPointsAcrossTheTableBlocks) {
+  constexpr std::size_t Block = PointTable::BlockSlots;
+  const std::size_t count = 2 * Block + 3;
+  for (std::size_t extreme : {Block - 1, Block, 2 * Block, count}) {
+    State = ConversionState{};
+    State.File_ID = 'P';
+    for (std::size_t slot = 1; slot <= count + 1; ++slot) {
+      double offset = slot == extreme ? 1000.0 : slot == count + 1 ? 5000.0 : 0.0;
+      State.PointX.push_back(offset);
+      State.PointY.push_back(-offset);
+    }
+    Min_Max(count);
+    EXPECT_EQ(State.MaxX, 1000.0) << extreme;
+    EXPECT_EQ(State.MinY, -1000.0) << extreme;
+    EXPECT_EQ(State.MinX, 0.0) << extreme;
+  }
+  State = ConversionState{};
+}
+
 }  // namespace
