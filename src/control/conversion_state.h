@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input/input_file.h"
+#include "input/numbers.h"
 #include "output/output_file.h"
 
 // A table of doubles that grows a block of fixed size at a time and never
@@ -84,6 +85,19 @@ struct ConversionState {
   // Vertices of the current line record only, slot n holding vertex n.
   std::vector<double> LineX{0.0};
   std::vector<double> LineY{0.0};
+
+  // The coordinates as the readers found them written, so that the writer
+  // can copy their digits instead of formatting the values: the texts of
+  // the point in slot PointTextSlot, and of the first LineTextVertices
+  // vertices in the same slots as the vertex table. A slot number of 0 means
+  // no texts; the writer takes them once, so they never stand for other
+  // values.
+  CoordinateText PointXText;
+  CoordinateText PointYText;
+  std::size_t PointTextSlot = 0;
+  std::vector<CoordinateText> LineXText{CoordinateText{}};
+  std::vector<CoordinateText> LineYText{CoordinateText{}};
+  std::size_t LineTextVertices = 0;
 
   // Running bounds of every converted coordinate. The starting values are
   // finite and exact in binary; MaxX really does start at -9.22E+20.

@@ -26,6 +26,9 @@ enum class Place { AfterAnySpace, OnSameLine };
 
 std::int32_t read_id(InputFile& input, Place place, const Expected& expected);
 double read_coordinate(InputFile& input, Place place, const Expected& expected);
+// The same, and its text when the number was written plainly (else the
+// text's length is 0).
+double read_coordinate(InputFile& input, Place place, const Expected& expected, CoordinateText& text);
 // The readers in full, behind the quick paths of the two above: any form of
 // number, a number across a refill of the buffer, and the messages.
 std::int32_t read_id_in_full(InputFile& input, Place place, const Expected& expected);
@@ -72,6 +75,19 @@ inline std::int32_t read_id(InputFile& input, Place place, const Expected& expec
 
 inline double read_coordinate(InputFile& input, Place place, const Expected& expected) {
   double value;
-  if (entry_detail::read_quickly(input, place, value, parse_coordinate_quick)) return value;
+  if (entry_detail::read_quickly(input, place, value, [](const char* first, double& number) {
+        return parse_coordinate_quick(first, number);
+      }))
+    return value;
+  return read_coordinate_in_full(input, place, expected);
+}
+
+inline double read_coordinate(InputFile& input, Place place, const Expected& expected, CoordinateText& text) {
+  double value;
+  if (entry_detail::read_quickly(input, place, value, [&text](const char* first, double& number) {
+        return parse_coordinate_quick(first, number, text);
+      }))
+    return value;
+  text.length = 0;
   return read_coordinate_in_full(input, place, expected);
 }

@@ -16,10 +16,10 @@ namespace {
 void read_vertex(InputFile& input, bool three_d, std::uint64_t LineCount, const char* note) {
   std::uint64_t vertex = State.LineX.size();
   Place next = three_d ? Place::OnSameLine : Place::AfterAnySpace;
-  State.LineX.push_back(read_coordinate(input, Place::AfterAnySpace,
-                                        {"the X coordinate of vertex", vertex, "line", LineCount, note}));
-  State.LineY.push_back(
-      read_coordinate(input, next, {"the Y coordinate of vertex", vertex, "line", LineCount}));
+  Expected x{"the X coordinate of vertex", vertex, "line", LineCount, note};
+  State.LineX.push_back(read_coordinate(input, Place::AfterAnySpace, x, State.LineXText.emplace_back()));
+  Expected y{"the Y coordinate of vertex", vertex, "line", LineCount};
+  State.LineY.push_back(read_coordinate(input, next, y, State.LineYText.emplace_back()));
   if (!three_d) return;
   Expected z{"the Z value of vertex", vertex, "line", LineCount};
   read_coordinate(input, next, z);
@@ -43,11 +43,14 @@ void Line_Read() {
     // so memory is bounded by the longest line.
     State.LineX.resize(1);
     State.LineY.resize(1);
+    State.LineXText.resize(1);
+    State.LineYText.resize(1);
     read_vertex(input, three_d, LineCount, "");
     read_vertex(input, three_d, LineCount, " (a line has at least two vertices)");
     while (!Look_For_End()) read_vertex(input, three_d, LineCount, " or END");
     std::size_t VertexCount = State.LineX.size() - 1;
     console::status_text(45, console::LightGreen, "Writing Line %llu: \r", LineCount);
+    State.LineTextVertices = VertexCount;
     Line_Rite(VertexCount);
     Min_Max(VertexCount);
   }

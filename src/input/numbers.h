@@ -91,8 +91,23 @@ inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; 
 
 }  // namespace number_detail
 
-inline const char* parse_coordinate_quick(const char* first, double& value) {
-  using namespace number_detail;
+// A coordinate as it was written, when written plainly: an optional '-',
+// one to seven whole digits with no leading zero (a lone 0 apart), then
+// optionally a point and up to six decimals. Such a text tells its value
+// to the millionth, so the writer can take its digits in place of the value.
+struct CoordinateText {
+  char chars[16] = {};                          // the first `length` are the number's
+  std::uint8_t length = 0;                      // 0: not written plainly
+  // Where the zeros that make six decimals start in ".000000": at 0 for a
+  // number with no point, 1 + decimals for one with a point.
+  std::uint8_t padding = 0;
+};
+
+namespace number_detail {
+
+template <bool KeepText>
+[[gnu::always_inline]] inline const char* parse_coordinate_quick(const char* first, double& value,
+                                                                 CoordinateText* text) {
   const char* p = first;
   bool negative = *p == '-';
   p += negative || *p == '+';
@@ -103,6 +118,7 @@ inline const char* parse_coordinate_quick(const char* first, double& value) {
   std::uint64_t whole = leading_digits(whole_word, whole_digits);
   const char* stop = p + whole_digits;
   double magnitude;
+  int padding = 0;
   if (*stop == '.') {
     std::uint64_t fraction_word = load8(stop + 1);
     std::uint64_t fraction_ends = non_digits(fraction_word);
@@ -118,13 +134,31 @@ inline const char* parse_coordinate_quick(const char* first, double& value) {
     fraction_word = (fraction_word & kept) | (Zeros & ~kept);
     std::uint64_t mantissa = whole * 100'000'000 + eight_digits(fraction_word);
     magnitude = static_cast<double>(mantissa) / 1e8;
+    padding = fraction_digits <= 6 ? 1 + fraction_digits : -1;
   } else {
     if (whole_digits == 0) return nullptr;
     magnitude = static_cast<double>(whole);
   }
   if ((*stop | 0x20) == 'e') return nullptr;
   value = negative ? -magnitude : magnitude;
+  if constexpr (KeepText) {
+    bool plain = *first != '+' && whole_digits != 0 && (whole_digits == 1 || *p != '0') && padding >= 0;
+    std::memcpy(text->chars, first, sizeof text->chars);
+    text->length = plain ? static_cast<std::uint8_t>(stop - first) : 0;
+    text->padding = static_cast<std::uint8_t>(padding);
+  }
   return stop;
+}
+
+}  // namespace number_detail
+
+inline const char* parse_coordinate_quick(const char* first, double& value) {
+  return number_detail::parse_coordinate_quick<false>(first, value, nullptr);
+}
+
+// The same, and the text when it was written plainly (else its length is 0).
+inline const char* parse_coordinate_quick(const char* first, double& value, CoordinateText& text) {
+  return number_detail::parse_coordinate_quick<true>(first, value, &text);
 }
 
 inline const char* parse_id_quick(const char* first, std::int32_t& value) {

@@ -17,8 +17,11 @@ void read_point(InputFile& input, bool three_d, std::uint64_t PointCount) {
   Place next = three_d ? Place::OnSameLine : Place::AfterAnySpace;
   State.Feature_ID =
       read_id(input, Place::AfterAnySpace, {"the ID of point", PointCount, nullptr, 0, " or END"});
-  State.PointX.push_back(read_coordinate(input, next, {"the X coordinate of point", PointCount}));
-  State.PointY.push_back(read_coordinate(input, next, {"the Y coordinate of point", PointCount}));
+  State.PointX.push_back(
+      read_coordinate(input, next, {"the X coordinate of point", PointCount}, State.PointXText));
+  State.PointY.push_back(
+      read_coordinate(input, next, {"the Y coordinate of point", PointCount}, State.PointYText));
+  State.PointTextSlot = State.PointX.size() - 1;
   if (!three_d) return;
   Expected z{"the Z value of point", PointCount};
   read_coordinate(input, next, z);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "input/numbers.h"
+
 namespace number_format {
 
 // The longest "%f" text of a double: a sign, 309 digits, the point and six
@@ -129,6 +131,19 @@ inline char* write_integer(char* out, std::int64_t value) {
   out = write_unsigned(out, whole);
   *out++ = '.';
   return detail::write_digits<6>(out, static_cast<std::uint32_t>(millionths));
+}
+
+// "%f" of a coordinate written plainly: its own text, padded with zeros to
+// six decimals. Its magnitude is below 10^7, so the double read from it lies
+// within 2^-30 of the decimal it was written as, far less than half a
+// millionth: rounded to six decimals it gives that decimal back. Writes up
+// to 23 bytes at `out`.
+inline char* write_fixed6(char* out, const CoordinateText& text) {
+  static constexpr char Padding[16] = ".000000";
+  std::memcpy(out, text.chars, sizeof text.chars);
+  out += text.length;
+  std::memcpy(out, Padding + text.padding, 8);
+  return out + (7 - text.padding);
 }
 
 }  // namespace number_format

@@ -24,12 +24,23 @@ char* put(char* out, const char* text, std::size_t size) {
   return out + size;
 }
 
-char* write_coordinates(char* out, double x, double y) {
-  out = write_fixed6(out, x);
+// The text of a coordinate where it was written plainly, else its value
+// formatted: either way as "%f" writes the value.
+template <typename Table>
+char* write_coordinate(char* out, const CoordinateText& text, const Table& table, std::size_t slot) {
+  return text.length != 0 ? write_fixed6(out, text) : write_fixed6(out, table[slot]);
+}
+
+template <typename Table>
+char* write_coordinates(char* out, const CoordinateText& x_text, const CoordinateText& y_text,
+                        const Table& xs, const Table& ys, std::size_t slot) {
+  out = write_coordinate(out, x_text, xs, slot);
   *out++ = ' ';
-  out = write_fixed6(out, y);
+  out = write_coordinate(out, y_text, ys, slot);
   return put(out, "\r\n", 2);
 }
+
+const CoordinateText NoText{};
 
 OutputFile& vector_file() {
   if (!State.VecOutput) fail("Internal error: the vector file is not open");
@@ -61,16 +72,22 @@ void Open_Out_File() {
 }
 
 void Point_Rite(std::size_t PointCount) {
+  bool texts = State.PointTextSlot == PointCount;
+  State.PointTextSlot = 0;
   require_slots(PointCount, std::min(State.PointX.size(), State.PointY.size()));
   OutputFile& vec = vector_file();
   char* out = vec.reserve(HeaderRoom + CoordinateRoom);
   out = write_integer(out, State.Feature_ID);
   out = put(out, " 1\r\n", 4);
-  out = write_coordinates(out, State.PointX[PointCount], State.PointY[PointCount]);
-  vec.advance(out);
+  const CoordinateText& x_text = texts ? State.PointXText : NoText;
+  const CoordinateText& y_text = texts ? State.PointYText : NoText;
+  vec.advance(write_coordinates(out, x_text, y_text, State.PointX, State.PointY, PointCount));
 }
 
 void Line_Rite(std::size_t VertexCount) {
+  bool texts = State.LineTextVertices == VertexCount &&
+               std::min(State.LineXText.size(), State.LineYText.size()) > VertexCount;
+  State.LineTextVertices = 0;
   require_slots(VertexCount, std::min(State.LineX.size(), State.LineY.size()));
   OutputFile& vec = vector_file();
   char* out = vec.reserve(HeaderRoom);
@@ -83,7 +100,9 @@ void Line_Rite(std::size_t VertexCount) {
   for (std::size_t Counter = 1; Counter <= VertexCount; ++Counter) {
     out = vec.reserve(CoordinateRoom + 1);
     *out++ = ' ';
-    vec.advance(write_coordinates(out, xs[Counter], ys[Counter]));
+    const CoordinateText& x_text = texts ? State.LineXText[Counter] : NoText;
+    const CoordinateText& y_text = texts ? State.LineYText[Counter] : NoText;
+    vec.advance(write_coordinates(out, x_text, y_text, xs, ys, Counter));
   }
 }
 

@@ -116,6 +116,82 @@ TEST(FixedFormat, RandomDecimalsMatchPrintf) {
   }
 }
 
+// A coordinate read with its text, written from that text: what printf
+// writes for the value read, or nothing when the text is not taken.
+struct TextWritten {
+  bool taken;
+  std::string text;
+  std::string printf_text;
+};
+
+TextWritten written_from_text(const std::string& number) {
+  std::string buffer = number + std::string(QuickNumberRoom, ' ');
+  double value = 0;
+  CoordinateText text;
+  text.length = 99;
+  if (parse_coordinate_quick(buffer.data(), value, text) == nullptr || text.length == 0)
+    return {false, {}, {}};
+  char out[number_format::MaxFixedLength];
+  return {true, {out, write_fixed6(out, text)}, printf_fixed(value)};
+}
+
+// Only a plain text is taken: no '+', no leading zero, a whole digit, at
+// most six decimals.
+TEST(TextFormat, PlainTextsAreWrittenAsPrintfWritesTheirValues) {
+  const struct {
+    const char* number;
+    bool taken;
+  } cases[] = {
+      {"0", true},
+      {"-0", true},
+      {"-0.000", true},
+      {"5.", true},
+      {"7", true},
+      {"0.5", true},
+      {"-1234567.123456", true},
+      {"9999999.999999", true},
+      {"1234567", true},
+      {"-0.000001", true},
+      {"+5", false},
+      {"05.5", false},
+      {"00", false},
+      {".5", false},
+      {"-.5", false},
+      {"1.1234567", false},
+      {"1.12345678", false},
+      {"12345678", false},
+      {"1e5", false},
+      {"-", false},
+  };
+  for (const auto& c : cases) {
+    TextWritten written = written_from_text(c.number);
+    EXPECT_EQ(written.taken, c.taken) << c.number;
+    EXPECT_EQ(written.text, written.printf_text) << c.number;
+  }
+}
+
+TEST(TextFormat, RandomPlainTextsMatchPrintf) {
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<int> digits(0, 7);
+  std::uniform_int_distribution<int> decimals(-1, 6);  // -1: no point
+  for (int i = 0; i < RandomCases; ++i) {
+    int whole_digits = digits(random);
+    auto whole = whole_digits == 0 ? 0 : random() % static_cast<std::uint64_t>(std::pow(10.0, whole_digits));
+    int places = decimals(random);
+    char text[64];
+    int length = std::snprintf(text, sizeof text, "%s%" PRIu64, (random() & 1) != 0 ? "-" : "", whole);
+    if (places >= 0) {
+      auto fraction = places == 0 ? 0 : random() % static_cast<std::uint64_t>(std::pow(10.0, places));
+      std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), ".%0*" PRIu64, places,
+                    fraction);
+      if (places == 0) text[length + 1] = '\0';
+    }
+    TextWritten written = written_from_text(text);
+    ASSERT_TRUE(written.taken) << text;
+    ASSERT_EQ(written.text, written.printf_text) << text;
+  }
+}
+
 // The only exact ties at the sixth decimal are n + odd/128.
 TEST(FixedFormat, EveryKindOfExactTieMatchesPrintf) {
   std::mt19937_64 random(3);
