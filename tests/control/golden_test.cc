@@ -7,17 +7,12 @@
 
 #include "support/program.h"
 
+using testing_support::crlf;
 using testing_support::run_kavlor;
 using testing_support::ScratchDirectory;
 
 namespace {
 
-// Lines of an expected file, each ended by CR LF.
-std::string crlf(std::initializer_list<const char*> lines) {
-  std::string text;
-  for (const char* line : lines) (text += line) += "\r\n";
-  return text;
-}
 
 const std::string WellsUng = crlf({"1 1000.5 2000.25", "2 -3.75 0.125", "END"});
 const std::string RoadsUng = crlf({"7", "10 20", "10.5 21.25", "12.125 -4", "END", "END"});

@@ -12,16 +12,12 @@
 #include "control/host_files.h"
 #include "support/program.h"
 
+using testing_support::crlf;
 using testing_support::run_kavlor;
 using testing_support::ScratchDirectory;
 
 namespace {
 
-std::string crlf(std::initializer_list<const char*> lines) {
-  std::string text;
-  for (const char* line : lines) (text += line) += "\r\n";
-  return text;
-}
 
 struct Accepted {
   const char* name;

@@ -12,17 +12,15 @@
 #include "output/output_file.h"
 #include "output/output_files.h"
 #include "output_fixture.h"
+#include "support/program.h"
 
 namespace {
+
+using testing_support::crlf;
 
 using output_testing::OutputTest;
 using VectorFile = OutputTest;
 
-std::string crlf(std::initializer_list<const char*> lines) {
-  std::string text;
-  for (const char* line : lines) (text += line) += "\r\n";
-  return text;
-}
 
 void set_point(std::int32_t id, std::size_t slot, double x, double y) {
   State.Feature_ID = id;

@@ -6,12 +6,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace testing_support {
+
+// The lines of a file as the DOS world writes them, each ended by CR LF.
+inline std::string crlf(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) (text += line) += "\r\n";
+  return text;
+}
 
 struct ProgramResult {
   int exit_status = -1;  // 128 + N when the program died of signal N
