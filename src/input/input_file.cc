@@ -69,9 +69,11 @@ std::string_view InputFile::take_field(bool& whole) {
     length = static_cast<std::size_t>(p - cursor_);
     if (length > MaxFieldLength) break;
     if (p != end_ || !fill()) {
+      // A fill that found nothing more has still moved the field to the
+      // front of the buffer: the field ends `length` on from the cursor.
       whole = true;
       std::string_view field(cursor_, length);
-      cursor_ = p;
+      cursor_ += length;
       return field;
     }
   }

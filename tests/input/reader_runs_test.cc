@@ -90,6 +90,10 @@ const Malformed MalformedCases[] = {
     {"XWithoutY", "1 2 3\n2 5\nEND\n", "3: expected the Y coordinate of point 2, found \"END\""},
     {"LongFieldIsCut", "1 2 " + std::string(100, '7') + "x\nEND\n",
      "1: expected the Y coordinate of point 1, found \"" + std::string(40, '7') + "...\""},
+    // A field longer than the quick readers look ahead, ending the input
+    // (here at a Ctrl-Z): the reader must stop at its end.
+    {"LongFieldEndsTheInput", "1," + std::string(66, '8') + "2\x1a\n12211\nEND\n",
+     "1: expected the Y coordinate of point 1, found the end of the input"},
     {"UnprintableBytes", "1 2 \x01\xff\"\nEND\n",
      "1: expected the Y coordinate of point 1, found \"\\x01\\xFF\\x22\""},
     {"LineOfOneVertex", "7\n10 20\nEND\nEND\n",
