@@ -3,6 +3,8 @@
 // being where the offending text starts.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -52,7 +54,7 @@ namespace entry_detail {
 // A number of the usual form at the next field, when the buffer holds it
 // and what follows it ends the field: taken with no call per number.
 template <typename Number, typename Quick>
-bool read_quickly(InputFile& input, Place place, Number& value, Quick quick) {
+[[gnu::always_inline]] inline bool read_quickly(InputFile& input, Place place, Number& value, Quick quick) {
   if (place == Place::AfterAnySpace)
     input.skip_separators();
   else
@@ -65,15 +67,58 @@ bool read_quickly(InputFile& input, Place place, Number& value, Quick quick) {
   return true;
 }
 
+// Room for an X and a Y of the usual form and the blanks between them.
+inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom;
+
+// The blanks between an X and a Y on the same line, from `p`: null when a
+// line end or more than a number's room of blanks comes first.
+[[gnu::always_inline]] inline const char* pass_blanks_between(const char* p) {
+  constexpr std::uint64_t Spaces = 0x2020202020202020;
+  const char* const limit = p + QuickNumberRoom;
+  while (p < limit) {
+    std::uint64_t differences = number_detail::load8(p) ^ Spaces;
+    if (differences == 0) {
+      p += 8;
+      continue;
+    }
+    p += std::countr_zero(differences) / 8;
+    CharClass c = class_of(*p);
+    if (c == CharClass::Field) return p;
+    if (c == CharClass::LineEnd) return nullptr;
+    ++p;
+  }
+  return nullptr;
+}
+
 }  // namespace entry_detail
 
-inline std::int32_t read_id(InputFile& input, Place place, const Expected& expected) {
+// An X and a Y of the usual form on one line, from the cursor, which stands
+// at a field (as Look_For_End leaves it); both texts kept as
+// read_coordinate keeps them. False, with nothing read, for anything else:
+// the readers above then take the two numbers.
+[[gnu::always_inline]] inline bool read_coordinate_pair_quickly(InputFile& input, double& x,
+                                                                CoordinateText& x_text, double& y,
+                                                                CoordinateText& y_text) {
+  const char* first = input.buffered(entry_detail::PairRoom);
+  if (first == nullptr) return false;
+  const char* x_stop = parse_coordinate_quick(first, x, x_text);
+  if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return false;
+  const char* y_start = entry_detail::pass_blanks_between(x_stop);
+  if (y_start == nullptr) return false;
+  const char* y_stop = parse_coordinate_quick(y_start, y, y_text);
+  if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return false;
+  input.advance(static_cast<std::size_t>(y_stop - first));
+  return true;
+}
+
+[[gnu::always_inline]] inline std::int32_t read_id(InputFile& input, Place place, const Expected& expected) {
   std::int32_t value;
   if (entry_detail::read_quickly(input, place, value, parse_id_quick)) return value;
   return read_id_in_full(input, place, expected);
 }
 
-inline double read_coordinate(InputFile& input, Place place, const Expected& expected) {
+[[gnu::always_inline]] inline double read_coordinate(InputFile& input, Place place,
+                                                     const Expected& expected) {
   double value;
   if (entry_detail::read_quickly(input, place, value, [](const char* first, double& number) {
         return parse_coordinate_quick(first, number);
@@ -82,7 +127,8 @@ inline double read_coordinate(InputFile& input, Place place, const Expected& exp
   return read_coordinate_in_full(input, place, expected);
 }
 
-inline double read_coordinate(InputFile& input, Place place, const Expected& expected, CoordinateText& text) {
+[[gnu::always_inline]] inline double read_coordinate(InputFile& input, Place place, const Expected& expected,
+                                                     CoordinateText& text) {
   double value;
   if (entry_detail::read_quickly(input, place, value, [&text](const char* first, double& number) {
         return parse_coordinate_quick(first, number, text);

@@ -13,6 +13,20 @@ namespace {
 
 // X and Y anywhere after white space; in 3D input a line of X, Y and Z, and Z
 // goes no further.
+// A 2D vertex of the usual form, at a field: nearly every vertex of a file.
+[[gnu::always_inline]] inline bool read_vertex_quickly(InputFile& input) {
+  double x;
+  double y;
+  CoordinateText x_text;
+  CoordinateText y_text;
+  if (!read_coordinate_pair_quickly(input, x, x_text, y, y_text)) return false;
+  State.LineX.push_back(x);
+  State.LineY.push_back(y);
+  State.LineXText.push_back(x_text);
+  State.LineYText.push_back(y_text);
+  return true;
+}
+
 void read_vertex(InputFile& input, bool three_d, std::uint64_t LineCount, const char* note) {
   std::uint64_t vertex = State.LineX.size();
   Place next = three_d ? Place::OnSameLine : Place::AfterAnySpace;
@@ -47,7 +61,10 @@ void Line_Read() {
     State.LineYText.resize(1);
     read_vertex(input, three_d, LineCount, "");
     read_vertex(input, three_d, LineCount, " (a line has at least two vertices)");
-    while (!Look_For_End()) read_vertex(input, three_d, LineCount, " or END");
+    while (!Look_For_End()) {
+      if (!three_d && read_vertex_quickly(input)) continue;
+      read_vertex(input, three_d, LineCount, " or END");
+    }
     std::size_t VertexCount = State.LineX.size() - 1;
     console::status_text(45, console::LightGreen, "Writing Line %llu: \r", LineCount);
     State.LineTextVertices = VertexCount;

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 enum class NumberStatus {
   Ok,
   NotANumber,  // nothing of the expected form stands there
@@ -96,8 +100,8 @@ inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; 
 // optionally a point and up to six decimals. Such a text tells its value
 // to the millionth, so the writer can take its digits in place of the value.
 struct CoordinateText {
-  char chars[16] = {};                          // the first `length` are the number's
-  std::uint8_t length = 0;                      // 0: not written plainly
+  char chars[16] = {};      // the first `length` are the number's
+  std::uint8_t length = 0;  // 0: not written plainly
   // Where the zeros that make six decimals start in ".000000": at 0 for a
   // number with no point, 1 + decimals for one with a point.
   std::uint8_t padding = 0;
@@ -105,60 +109,167 @@ struct CoordinateText {
 
 namespace number_detail {
 
-template <bool KeepText>
+// What the quick coordinate forms find behind the sign: the magnitude, the
+// end of the number, the count of whole digits and where the padding to six
+// decimals starts (-1: more than six decimals). Null `stop` for any other
+// text.
+struct QuickCoordinate {
+  const char* stop;
+  double magnitude;
+  int whole_digits;
+  int padding;
+};
+
+// Eight characters at a time: the whole digits and the decimals, padded
+// with '0's to eight, each make one eight-digit number.
+inline QuickCoordinate scan_coordinate_by_words(const char* p) {
+  std::uint64_t whole_word = load8(p);
+  std::uint64_t whole_ends = non_digits(whole_word);
+  if (whole_ends == 0) return {};
+  int whole_digits = digits_before(whole_ends);
+  std::uint64_t whole = leading_digits(whole_word, whole_digits);
+  const char* stop = p + whole_digits;
+  if (*stop != '.') {
+    if (whole_digits == 0) return {};
+    return {stop, static_cast<double>(whole), whole_digits, 0};
+  }
+  std::uint64_t fraction_word = load8(stop + 1);
+  std::uint64_t fraction_ends = non_digits(fraction_word);
+  int fraction_digits = fraction_ends == 0 ? 8 : digits_before(fraction_ends);
+  if (whole_digits + fraction_digits == 0) return {};
+  stop += 1 + fraction_digits;
+  // The decimals padded with '0's to eight: the value is the mantissa
+  // over 10^8. Both are exact in a double (the mantissa stays below 10^15),
+  // so the one division rounds as strtod does.
+  std::uint64_t lowest_end = fraction_ends & (~fraction_ends + 1);
+  std::uint64_t kept = (lowest_end >> 7) - 1;  // the bytes below it; all when there is none
+  fraction_word = (fraction_word & kept) | (Zeros & ~kept);
+  std::uint64_t mantissa = whole * 100'000'000 + eight_digits(fraction_word);
+  return {stop, static_cast<double>(mantissa) / 1e8, whole_digits,
+          fraction_digits <= 6 ? 1 + fraction_digits : -1};
+}
+
+#if defined(__SSE2__)
+
+// For each count of whole digits, 0 to 7, with the point right behind them:
+// the weight of each of the 16 characters within its pair (10 or 1; 0 for
+// the point and beyond the last decimal place), and the power of ten of
+// each pair in the mantissa, the whole digits counting from 10^8.
+struct PairWeights {
+  alignas(16) std::int16_t within_pair[16];
+  alignas(16) double of_pair[8];
+};
+
+inline constexpr auto CoordinateWeights = [] {
+  struct Table {
+    PairWeights by_whole_digits[8];
+  } table{};
+  for (int whole = 0; whole < 8; ++whole) {
+    PairWeights& weights = table.by_whole_digits[whole];
+    int exponents[16];
+    for (int at = 0; at < 16; ++at) {
+      if (at < whole)
+        exponents[at] = 8 + whole - 1 - at;
+      else if (at == whole || at > whole + 8)
+        exponents[at] = -1;  // the point, or past the eighth decimal
+      else
+        exponents[at] = whole + 8 - at;
+    }
+    for (int pair = 0; pair < 8; ++pair) {
+      int first = exponents[2 * pair];
+      int second = exponents[2 * pair + 1];
+      int base = first < 0 ? second : second < 0 ? first : (first < second ? first : second);
+      double power = 1;
+      for (int i = 0; i < base; ++i) power *= 10;
+      weights.of_pair[pair] = base < 0 ? 0.0 : power;
+      int within[2] = {first, second};
+      for (int i = 0; i < 2; ++i) {
+        std::int16_t weight = 0;
+        if (within[i] >= 0) weight = within[i] == base ? 1 : 10;
+        weights.within_pair[2 * pair + i] = weight;
+      }
+    }
+  }
+  return table;
+}();
+
+// Sixteen characters at a time: one comparison finds the digits, and each
+// digit is multiplied by its weight in the mantissa, whole digits and
+// decimals alike. The products and their sums are integers below 2^53, so
+// exact in doubles, and the one division by 10^8 rounds as strtod does.
+inline QuickCoordinate scan_coordinate_by_vector(const char* p) {
+  __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i values = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
+  __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  auto digit_bits = static_cast<unsigned>(_mm_movemask_epi8(digits));
+  int whole_digits = std::countr_zero(~digit_bits);
+  if (whole_digits > 7) return {};
+  int end = whole_digits;
+  int padding = 0;
+  if (p[whole_digits] == '.') {
+    int fraction_digits = std::countr_zero(~(digit_bits >> (whole_digits + 1)));
+    if (fraction_digits > 8 || whole_digits + fraction_digits == 0) return {};
+    end += 1 + fraction_digits;
+    padding = fraction_digits <= 6 ? 1 + fraction_digits : -1;
+  } else if (whole_digits == 0) {
+    return {};
+  }
+  // The first `end` characters; the point among them has weight 0.
+  static constexpr signed char Prefix[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Prefix + 16 - end));
+  values = _mm_and_si128(values, kept);
+  const PairWeights& weights = CoordinateWeights.by_whole_digits[whole_digits];
+  const __m128i* within = reinterpret_cast<const __m128i*>(weights.within_pair);
+  __m128i zero = _mm_setzero_si128();
+  __m128i low_pairs = _mm_madd_epi16(_mm_unpacklo_epi8(values, zero), _mm_load_si128(within));
+  __m128i high_pairs = _mm_madd_epi16(_mm_unpackhi_epi8(values, zero), _mm_load_si128(within + 1));
+  const double* of_pair = weights.of_pair;
+  __m128d sum = _mm_add_pd(
+      _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(low_pairs), _mm_load_pd(of_pair)),
+                 _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(low_pairs, 0xEE)), _mm_load_pd(of_pair + 2))),
+      _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(high_pairs), _mm_load_pd(of_pair + 4)),
+                 _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(high_pairs, 0xEE)), _mm_load_pd(of_pair + 6))));
+  double mantissa = _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
+  return {p + end, mantissa / 1e8, whole_digits, padding};
+}
+
+#endif
+
+template <bool KeepText, QuickCoordinate (*Scan)(const char*)>
 [[gnu::always_inline]] inline const char* parse_coordinate_quick(const char* first, double& value,
                                                                  CoordinateText* text) {
   const char* p = first;
   bool negative = *p == '-';
   p += negative || *p == '+';
-  std::uint64_t whole_word = load8(p);
-  std::uint64_t whole_ends = non_digits(whole_word);
-  if (whole_ends == 0) return nullptr;
-  int whole_digits = digits_before(whole_ends);
-  std::uint64_t whole = leading_digits(whole_word, whole_digits);
-  const char* stop = p + whole_digits;
-  double magnitude;
-  int padding = 0;
-  if (*stop == '.') {
-    std::uint64_t fraction_word = load8(stop + 1);
-    std::uint64_t fraction_ends = non_digits(fraction_word);
-    int fraction_digits = fraction_ends == 0 ? 8 : digits_before(fraction_ends);
-    if (whole_digits + fraction_digits == 0) return nullptr;
-    stop += 1 + fraction_digits;
-    if (is_digit(*stop)) return nullptr;
-    // The decimals padded with '0's to eight: the value is the mantissa
-    // over 10^8. Both are exact in a double (the mantissa stays below 10^15),
-    // so the one division rounds as strtod does.
-    std::uint64_t lowest_end = fraction_ends & (~fraction_ends + 1);
-    std::uint64_t kept = (lowest_end >> 7) - 1;  // the bytes below it; all when there is none
-    fraction_word = (fraction_word & kept) | (Zeros & ~kept);
-    std::uint64_t mantissa = whole * 100'000'000 + eight_digits(fraction_word);
-    magnitude = static_cast<double>(mantissa) / 1e8;
-    padding = fraction_digits <= 6 ? 1 + fraction_digits : -1;
-  } else {
-    if (whole_digits == 0) return nullptr;
-    magnitude = static_cast<double>(whole);
-  }
-  if ((*stop | 0x20) == 'e') return nullptr;
-  value = negative ? -magnitude : magnitude;
+  QuickCoordinate found = Scan(p);
+  const char* stop = found.stop;
+  if (stop == nullptr || is_digit(*stop) || (*stop | 0x20) == 'e') return nullptr;
+  value = negative ? -found.magnitude : found.magnitude;
   if constexpr (KeepText) {
-    bool plain = *first != '+' && whole_digits != 0 && (whole_digits == 1 || *p != '0') && padding >= 0;
+    int whole_digits = found.whole_digits;
+    bool plain = *first != '+' && whole_digits != 0 && (whole_digits == 1 || *p != '0') && found.padding >= 0;
     std::memcpy(text->chars, first, sizeof text->chars);
     text->length = plain ? static_cast<std::uint8_t>(stop - first) : 0;
-    text->padding = static_cast<std::uint8_t>(padding);
+    text->padding = static_cast<std::uint8_t>(found.padding);
   }
   return stop;
 }
 
+#if defined(__SSE2__)
+inline constexpr auto FastestScan = scan_coordinate_by_vector;
+#else
+inline constexpr auto FastestScan = scan_coordinate_by_words;
+#endif
+
 }  // namespace number_detail
 
 inline const char* parse_coordinate_quick(const char* first, double& value) {
-  return number_detail::parse_coordinate_quick<false>(first, value, nullptr);
+  return number_detail::parse_coordinate_quick<false, number_detail::FastestScan>(first, value, nullptr);
 }
 
 // The same, and the text when it was written plainly (else its length is 0).
 inline const char* parse_coordinate_quick(const char* first, double& value, CoordinateText& text) {
-  return number_detail::parse_coordinate_quick<true>(first, value, &text);
+  return number_detail::parse_coordinate_quick<true, number_detail::FastestScan>(first, value, &text);
 }
 
 inline const char* parse_id_quick(const char* first, std::int32_t& value) {

@@ -121,4 +121,41 @@ TEST(QuickNumbers, TakeTheUsualFormsAndDeclineTheRest) {
   }
 }
 
+// The eight-character scan stands in where there is no SSE2; both scans
+// must agree with the full parser, and on the text they keep.
+TEST(QuickNumbers, BothScansReadAsTheFullParserReads) {
+  struct Variant {
+    const char* name;
+    const char* (*parse)(const char*, double&, CoordinateText*);
+  };
+  const Variant variants[] = {
+    {"words", number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_words>},
+#if defined(__SSE2__)
+    {"vector", number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_vector>},
+#endif
+  };
+  std::mt19937_64 random(20270101);
+  for (int i = 0; i < RandomCases; ++i) {
+    std::string buffer = in_buffer(random_text(random));
+    const char* first = buffer.data();
+    double full = 0;
+    ParseResult result = parse_coordinate_prefix(first, first + buffer.size(), full);
+    double dispatched = 0;
+    CoordinateText expected_text;
+    const char* expected_stop = parse_coordinate_quick(first, dispatched, expected_text);
+    for (const Variant& variant : variants) {
+      double quick = 12345;
+      CoordinateText text;
+      const char* stop = variant.parse(first, quick, &text);
+      ASSERT_EQ(stop, expected_stop) << variant.name << ": " << buffer;
+      if (stop == nullptr) continue;
+      ASSERT_EQ(result.stop, stop) << variant.name << ": " << buffer;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(quick), std::bit_cast<std::uint64_t>(full))
+          << variant.name << ": " << buffer;
+      ASSERT_EQ(text.length, expected_text.length) << variant.name << ": " << buffer;
+      ASSERT_EQ(text.padding, expected_text.padding) << variant.name << ": " << buffer;
+    }
+  }
+}
+
 }  // namespace
