@@ -92,6 +92,23 @@ inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom;
 
 }  // namespace entry_detail
 
+namespace entry_detail {
+
+// An X and a Y of the usual form on one line at `first`, which must have
+// PairRoom characters readable: the end of the Y, or null.
+[[gnu::always_inline]] inline const char* parse_pair(const char* first, double& x, CoordinateText& x_text,
+                                                     double& y, CoordinateText& y_text) {
+  const char* x_stop = parse_coordinate_quick(first, x, x_text);
+  if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
+  const char* y_start = pass_blanks_between(x_stop);
+  if (y_start == nullptr) return nullptr;
+  const char* y_stop = parse_coordinate_quick(y_start, y, y_text);
+  if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
+  return y_stop;
+}
+
+}  // namespace entry_detail
+
 // An X and a Y of the usual form on one line, from the cursor, which stands
 // at a field (as Look_For_End leaves it); both texts kept as
 // read_coordinate keeps them. False, with nothing read, for anything else:
@@ -101,13 +118,25 @@ inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom;
                                                                 CoordinateText& y_text) {
   const char* first = input.buffered(entry_detail::PairRoom);
   if (first == nullptr) return false;
-  const char* x_stop = parse_coordinate_quick(first, x, x_text);
-  if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return false;
-  const char* y_start = entry_detail::pass_blanks_between(x_stop);
-  if (y_start == nullptr) return false;
-  const char* y_stop = parse_coordinate_quick(y_start, y, y_text);
-  if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return false;
-  input.advance(static_cast<std::size_t>(y_stop - first));
+  const char* stop = entry_detail::parse_pair(first, x, x_text, y, y_text);
+  if (stop == nullptr) return false;
+  input.advance(static_cast<std::size_t>(stop - first));
+  return true;
+}
+
+// The same with an ID in front, on the same line.
+[[gnu::always_inline]] inline bool read_id_and_pair_quickly(InputFile& input, std::int32_t& id, double& x,
+                                                            CoordinateText& x_text, double& y,
+                                                            CoordinateText& y_text) {
+  const char* first = input.buffered(2 * QuickNumberRoom + entry_detail::PairRoom);
+  if (first == nullptr) return false;
+  const char* id_stop = parse_id_quick(first, id);
+  if (id_stop == nullptr || class_of(*id_stop) != CharClass::Blank) return false;
+  const char* x_start = entry_detail::pass_blanks_between(id_stop);
+  if (x_start == nullptr) return false;
+  const char* stop = entry_detail::parse_pair(x_start, x, x_text, y, y_text);
+  if (stop == nullptr) return false;
+  input.advance(static_cast<std::size_t>(stop - first));
   return true;
 }
 

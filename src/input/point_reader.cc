@@ -11,6 +11,20 @@
 
 namespace {
 
+// A 2D point of the usual form on one line, at a field: nearly every point
+// of a file.
+[[gnu::always_inline]] inline bool read_point_quickly(InputFile& input) {
+  std::int32_t id;
+  double x;
+  double y;
+  if (!read_id_and_pair_quickly(input, id, x, State.PointXText, y, State.PointYText)) return false;
+  State.Feature_ID = id;
+  State.PointX.push_back(x);
+  State.PointY.push_back(y);
+  State.PointTextSlot = State.PointX.size() - 1;
+  return true;
+}
+
 // ID, X and Y anywhere after white space; a 3D entry is one line of ID, X, Y
 // and Z, and Z goes no further.
 void read_point(InputFile& input, bool three_d, std::uint64_t PointCount) {
@@ -40,7 +54,7 @@ void Point_Read() {
     if (PointCount == 0 && (three_d = first_point_is_3d(input))) tell_z_dropped(input);
     ++PointCount;
     console::status_text(25, console::Red, "Reading Point %llu: ", PointCount);
-    read_point(input, three_d, PointCount);
+    if (three_d || !read_point_quickly(input)) read_point(input, three_d, PointCount);
     console::status_text(45, console::LightGreen, "Writing Point %llu:\r", PointCount);
     Point_Rite(PointCount);
   }
