@@ -18,7 +18,6 @@ using testing_support::ScratchDirectory;
 
 namespace {
 
-
 struct Accepted {
   const char* name;
   std::string ung;
@@ -46,6 +45,14 @@ const Accepted AcceptedCases[] = {
     {"Points3D", "1,100.5,200.25,49\n2,3,4,50\nEND\n", TwoPointsVec, "IN.UNG: 3D input: Z values dropped\n"},
     {"Lines3D", "7\n10,20,1\n10.5,21.25,2\nEND\n8\n0 0 3\n\n1 -1 4\nEND\nEND\n", TwoLinesVec,
      "IN.UNG: 3D input: Z values dropped\n"},
+    // Enough text behind the entries for the readers to take whole entries at
+    // once where they can, and number by number where a line end intervenes.
+    {"PointsWithMoreTextBuffered", "1 100.5\t200.25\n2\n3 4\nEND " + std::string(300, 'x') + "\n",
+     TwoPointsVec},
+    {"LinesWithMoreTextBuffered",
+     "7\n10 20\n10.5\n21.25\n30,40\n50\t60 70\n80\nEND\nEND " + std::string(300, 'x') + "\n",
+     crlf({"7 5", " 10.000000 20.000000", " 10.500000 21.250000", " 30.000000 40.000000",
+           " 50.000000 60.000000", " 70.000000 80.000000", "0 0"})},
     {"EmptyPointFile", "END\n", crlf({"0 0"})},
     {"EmptyLineFile", "END\nEND\n", crlf({"0 0"})},
 };
