@@ -12,13 +12,7 @@
 
 namespace {
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr int RandomCases = 200'000;
-#else
-constexpr int RandomCases = 2'000'000;
-#endif
-#elif defined(__SANITIZE_ADDRESS__)
+#ifdef KAVLOR_SANITIZED
 constexpr int RandomCases = 200'000;
 #else
 constexpr int RandomCases = 2'000'000;
