@@ -511,8 +511,6 @@ void error_message(std::string_view text) {
     write_fd(the_console.streams.err, line);
 }
 
-void print(std::string_view text) { write_fd(the_console.streams.out, text); }
-
 void write_all(int fd, std::string_view text) { write_fd(fd, text); }
 
 }  // namespace console

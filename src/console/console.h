@@ -86,17 +86,13 @@ void pause();
 // A failure message as plain text for standard error: written at once
 // without a terminal, kept back until close() while the screen is drawn.
 void error_message(std::string_view text);
-// Text on standard output, outside window and colours (the usage line).
-void print(std::string_view text);
+// Writes all of `text` to `fd`, retrying short writes; errors are ignored
+// (a terminal or pipe that has gone away). The usage line goes out this way,
+// outside window and colours.
+void write_all(int fd, std::string_view text);
 
 // Only a to z are changed, whatever the locale.
 inline int toupper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 inline int tolower(int key) { return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key; }
 
-}  // namespace console
-
-namespace console {
-// Writes all of `text` to `fd`, retrying short writes; errors are ignored
-// (a terminal or pipe that has gone away).
-void write_all(int fd, std::string_view text);
 }  // namespace console
