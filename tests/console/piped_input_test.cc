@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "control/run_end.h"
+#include "support/ending.h"
 
 namespace console {
 namespace {
@@ -52,16 +53,6 @@ class PipedConsole : public ::testing::Test {
     return text;
   }
 
-  // The exit status the console ended the run with, -1 when it did not.
-  template <typename Read>
-  static int status_of(Read read) {
-    try {
-      read();
-    } catch (const RunEnd& ending) {
-      return ending.status;
-    }
-    return -1;
-  }
 
   int in_ = -1;
   int out_[2] = {-1, -1};
@@ -77,7 +68,7 @@ TEST_F(PipedConsole, AKeyIsTheFirstCharacterOfTheNextWholeLine) {
   EXPECT_EQ(getch(), KeyEnter);
   EXPECT_EQ(getch(), 'Y');
   EXPECT_EQ(getch(), 'l');  // a last line without its line end still counts
-  EXPECT_EQ(status_of([] { getch(); }), exit_status::Failure);
+  EXPECT_EQ(testing_support::exit_status_of([] { getch(); }), exit_status::Failure);
 }
 
 TEST_F(PipedConsole, WordsBeyondThoseAskedForAnswerTheNextWordNotAKey) {
@@ -137,7 +128,7 @@ TEST_F(PipedConsole, InputEndingWhereSomethingIsNeededFailsWithAPlainMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wanted);
     start(c.input);
-    EXPECT_EQ(status_of(c.read), exit_status::Failure);
+    EXPECT_EQ(testing_support::exit_status_of(c.read), exit_status::Failure);
     std::string message = std::string("Standard input ended where ") + c.wanted + " was expected";
     EXPECT_EQ(screen().row_text(3).substr(0, message.size()), message);
     EXPECT_EQ(screen().at(1, 3).fg, Red);

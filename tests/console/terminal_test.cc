@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "control/run_end.h"
+#include "support/ending.h"
 
 namespace console {
 namespace {
@@ -192,13 +193,7 @@ TEST_F(TerminalConsole, NumberLineTakesCorrectionsToo) {
 TEST_F(TerminalConsole, CtrlDOnAnEmptyLineEndsTheInputAndTheFailureWaitsForAKey) {
   type("ab\x7f\x7f\x04");
   type("k");  // for the pause after the message
-  int status = -1;
-  try {
-    scan_word();
-  } catch (const RunEnd& ending) {
-    status = ending.status;
-  }
-  EXPECT_EQ(status, exit_status::Failure);
+  EXPECT_EQ(testing_support::exit_status_of([] { scan_word(); }), exit_status::Failure);
   const Screen& s = screen();
   const std::string message = "Standard input ended where a word was expected";
   EXPECT_EQ(s.row_text(3).substr(0, message.size()), message);

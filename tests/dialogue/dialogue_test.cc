@@ -15,6 +15,7 @@
 #include "control/conversion_state.h"
 #include "control/driver.h"
 #include "control/run_end.h"
+#include "support/ending.h"
 #include "support/program.h"
 
 namespace {
@@ -252,12 +253,8 @@ TEST_F(Dialogue, NameTooShortForTheExtensionIsAskedForAgain) {
 
 TEST_F(Dialogue, StandardInputEndingBeforeANameFails) {
   answer("c:\\data\n");
-  try {
-    Get_Filenames(1);
-    FAIL() << "the dialogue returned without a name";
-  } catch (const RunEnd& ending) {
-    EXPECT_EQ(ending.status, exit_status::Failure);
-  }
+  EXPECT_EQ(testing_support::exit_status_of([] { Get_Filenames(1); }), exit_status::Failure)
+      << "-1: the dialogue returned without a name";
 }
 
 // The driver's order: a refusal leads to output mode once, whatever its

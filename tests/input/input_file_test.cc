@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/run_end.h"
+#include "support/ending.h"
 #include "in_process.h"
 #include "input/entry_fields.h"
 #include "input/input_opening.h"
@@ -117,12 +118,8 @@ TEST_F(InputFileTest, AFailedReadEndsTheRunWithTheReason) {
     }
     return real.read(fd, buffer, size);
   };
-  try {
-    input->skip_separators();
-    FAIL() << "the read error went unnoticed";
-  } catch (const RunEnd& ending) {
-    EXPECT_EQ(ending.status, 1);
-  }
+  EXPECT_EQ(testing_support::exit_status_of([&] { input->skip_separators(); }), 1)
+      << "-1: the read error went unnoticed";
   EXPECT_EQ(errors(), "IN.UNG:3: the input cannot be read on from here: Input/output error\n");
 }
 

@@ -1,6 +1,7 @@
 // Coordinates must come out bit for bit as strtod gives them, IDs as 32-bit
 // integers, and anything beyond the decimal grammar must be refused.
 #include "input/numbers.h"
+#include "random_digits.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,7 @@ void expect_as_strtod(const std::string& text) {
       << text << ": " << parsed << " instead of " << expected;
 }
 
-std::string digits(std::mt19937_64& random, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
-  return text;
-}
+using input_testing::digits;
 
 // A decimal string of the grammar: digit counts from none to beyond 19 on
 // either side of the point, exponents from none to beyond the double range.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "input/numbers.h"
+#include "random_digits.h"
 
 namespace {
 
@@ -51,11 +52,7 @@ bool expect_quick_id_agrees(const std::string& buffer) {
   return true;
 }
 
-std::string digits(std::mt19937_64& random, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
-  return text;
-}
+using input_testing::digits;
 
 // Digit counts on both sides of where the quick forms stop taking numbers,
 // followed by anything that may follow a number or spoil it.

@@ -114,7 +114,7 @@ TEST_F(DocumentationFile, UnitPromptShowsTheKeyLettersInRedOnBlack) {
 TEST_F(DocumentationFile, StandardInputEndingBeforeTheSpanFailsAndWritesNothing) {
   answer("abc\n");
   Open_Out_File();
-  EXPECT_EQ(ending_of([] { Make_DVC(); }), 1);
+  EXPECT_EQ(testing_support::exit_status_of([] { Make_DVC(); }), 1);
   State.VecOutput.reset();
   State.DvcOutput.reset();
   EXPECT_TRUE(dir_.entries().empty());

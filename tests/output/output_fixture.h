@@ -14,6 +14,7 @@
 #include "control/conversion_state.h"
 #include "control/host_files.h"
 #include "control/run_end.h"
+#include "support/ending.h"
 #include "support/program.h"
 
 namespace output_testing {
@@ -64,16 +65,6 @@ class OutputTest : public testing::Test {
     }
   }
 
-  // The exit status of a step that ended the run, or -1 if it did not.
-  template <typename Step>
-  static int ending_of(Step step) {
-    try {
-      step();
-    } catch (const RunEnd& ending) {
-      return ending.status;
-    }
-    return -1;
-  }
 
   testing_support::ScratchDirectory dir_;
   console::Streams streams_{-1, -1, -1};

@@ -230,7 +230,7 @@ TEST_F(VectorFile, OutputsThatCannotBeCreatedAreRefusedWithTheReason) {
     SetUp();
     c.arrange(*this);
     std::vector<std::string> before = dir_.entries();
-    EXPECT_EQ(ending_of([] { Open_Out_File(); }), 1) << c.name;
+    EXPECT_EQ(testing_support::exit_status_of([] { Open_Out_File(); }), 1) << c.name;
     std::string refused = c.vec_refused ? State.VecOutPath : State.DvcOutPath;
     EXPECT_EQ(errors(), refused + " was not opened! " + c.reason + "\n") << c.name;
     State.VecOutput.reset();  // as the driver does after a failure
