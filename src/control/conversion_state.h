@@ -13,6 +13,7 @@
 #include "input/input_file.h"
 #include "input/numbers.h"
 #include "output/output_file.h"
+#include "output/record_text.h"
 
 // A table of doubles that grows a block of fixed size at a time and never
 // moves what it holds: it costs at most one block beyond its slots, where a
@@ -88,15 +89,14 @@ struct ConversionState {
 
   // The coordinates as the readers found them written, so that the writer
   // can copy their digits instead of formatting the values: the texts of
-  // the point in slot PointTextSlot, and of the first LineTextVertices
-  // vertices in the same slots as the vertex table. A slot number of 0 means
-  // no texts; the writer takes them once, so they never stand for other
-  // values.
+  // the point in slot PointTextSlot (0: no texts; the writer takes them
+  // once, so they never stand for other values), and the coordinate lines
+  // of the first LineTextVertices vertices of the current line, " X Y\r\n"
+  // each, as the line record writes them.
   CoordinateText PointXText;
   CoordinateText PointYText;
   std::size_t PointTextSlot = 0;
-  std::vector<CoordinateText> LineXText{CoordinateText{}};
-  std::vector<CoordinateText> LineYText{CoordinateText{}};
+  RecordText LineText;
   std::size_t LineTextVertices = 0;
 
   // Running bounds of every converted coordinate. The starting values are

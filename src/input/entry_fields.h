@@ -11,6 +11,10 @@
 #include "input/input_file.h"
 #include "input/numbers.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // What a reader expects next, put in words only when it is not found:
 // "the X coordinate of vertex 3 of line 7", then `note`.
 struct Expected {
@@ -105,6 +109,34 @@ namespace entry_detail {
   const char* y_stop = parse_coordinate_quick(y_start, y, y_text);
   if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
   return y_stop;
+}
+
+// The separators that stand between two entry lines of the usual form, from
+// `p`, which must have 16 characters readable: the line end (CR LF or LF)
+// and the blanks that indent the next line. Returns the first other
+// character and adds the line ends passed to `line_ends`; null when all 16
+// are such separators.
+[[gnu::always_inline]] inline const char* pass_line_separators(const char* p, std::uint64_t& line_ends) {
+  unsigned separators;
+  unsigned lfs;
+#if defined(__SSE2__)
+  __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i lf = _mm_cmpeq_epi8(chars, _mm_set1_epi8('\n'));
+  __m128i others = _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chars, _mm_set1_epi8('\r')));
+  separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lf, others)));
+  lfs = static_cast<unsigned>(_mm_movemask_epi8(lf));
+#else
+  separators = 0;
+  lfs = 0;
+  for (int at = 0; at < 16; ++at) {
+    separators |= static_cast<unsigned>(p[at] == ' ' || p[at] == '\r' || p[at] == '\n') << at;
+    lfs |= static_cast<unsigned>(p[at] == '\n') << at;
+  }
+#endif
+  if (separators == 0xFFFF) return nullptr;
+  int at = std::countr_zero(~separators);
+  for (unsigned passed = lfs & ((1u << at) - 1); passed != 0; passed &= passed - 1) ++line_ends;
+  return p + at;
 }
 
 }  // namespace entry_detail

@@ -20,7 +20,7 @@
 enum class CharClass : unsigned char { Field, Blank, LineEnd };
 inline constexpr std::array<CharClass, 256> CharClasses = [] {
   std::array<CharClass, 256> classes{};
-  for (unsigned char c : {' ', '\t', '\v', '\f', ','}) classes[c] = CharClass::Blank;
+  for (unsigned char c : {' ', '\t', '\v', '\f', '\r', ','}) classes[c] = CharClass::Blank;
   classes['\n'] = CharClass::LineEnd;
   return classes;
 }();
@@ -83,6 +83,17 @@ class InputFile {
   }
   // Moves behind the next line end, or to the end of the input.
   void pass_over_line();
+
+  // For the readers' runs of entries of the usual form, which move over
+  // the buffer with a pointer of their own: the buffered characters from
+  // the cursor to end(), and moving the cursor to `p` among them, past
+  // `line_ends` line ends.
+  const char* cursor() const { return cursor_; }
+  const char* end() const { return end_; }
+  void move_to(const char* p, std::uint64_t line_ends) {
+    cursor_ = p;
+    line_ += line_ends;
+  }
 
  private:
   // Reads more input behind what is left from `keep` on, which moves to the

@@ -1,5 +1,6 @@
 #include "input/line_reader.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "console/console.h"
@@ -8,36 +9,84 @@
 #include "input/input_opening.h"
 #include "output/bounds.h"
 #include "output/output_files.h"
+#include "output/record_text.h"
 
 namespace {
 
-// X and Y anywhere after white space; in 3D input a line of X, Y and Z, and Z
-// goes no further.
-// A 2D vertex of the usual form, at a field: nearly every vertex of a file.
-[[gnu::always_inline]] inline bool read_vertex_quickly(InputFile& input) {
-  double x;
-  double y;
-  CoordinateText x_text;
-  CoordinateText y_text;
-  if (!read_coordinate_pair_quickly(input, x, x_text, y, y_text)) return false;
-  State.LineX.push_back(x);
-  State.LineY.push_back(y);
-  State.LineXText.push_back(x_text);
-  State.LineYText.push_back(y_text);
-  return true;
+// Adds a vertex's coordinate line to the text of the line record.
+void add_vertex_text(double x, const CoordinateText& x_text, double y, const CoordinateText& y_text) {
+  char* out = State.LineText.reserve(record_text::LineRoom + 1);
+  *out++ = ' ';
+  State.LineText.advance(record_text::write_coordinates(out, x, x_text, y, y_text));
 }
 
+// X and Y anywhere after white space; in 3D input a line of X, Y and Z, and Z
+// goes no further.
 void read_vertex(InputFile& input, bool three_d, std::uint64_t LineCount, const char* note) {
   std::uint64_t vertex = State.LineX.size();
   Place next = three_d ? Place::OnSameLine : Place::AfterAnySpace;
+  CoordinateText x_text;
+  CoordinateText y_text;
   Expected x{"the X coordinate of vertex", vertex, "line", LineCount, note};
-  State.LineX.push_back(read_coordinate(input, Place::AfterAnySpace, x, State.LineXText.emplace_back()));
+  double x_value = read_coordinate(input, Place::AfterAnySpace, x, x_text);
   Expected y{"the Y coordinate of vertex", vertex, "line", LineCount};
-  State.LineY.push_back(read_coordinate(input, next, y, State.LineYText.emplace_back()));
+  double y_value = read_coordinate(input, next, y, y_text);
+  State.LineX.push_back(x_value);
+  State.LineY.push_back(y_value);
+  add_vertex_text(x_value, x_text, y_value, y_text);
   if (!three_d) return;
   Expected z{"the Z value of vertex", vertex, "line", LineCount};
   read_coordinate(input, next, z);
   expect_line_end(input, z);
+}
+
+// Room for the separators in front of a vertex and the vertex itself.
+constexpr std::size_t VertexRoom = 16 + entry_detail::PairRoom;
+// Vertices taken between two checks of the tables' room.
+constexpr std::size_t RunLength = 256;
+
+// The 2D vertices of the usual form from the cursor on, each alone on its
+// line, for as long as the buffer holds them: kept in the vertex table, and
+// their coordinate lines added to the record text. Stops in front of
+// anything else (an END, a number of another form, a vertex spread over
+// lines, the end of what is buffered), where the steps for any vertex go on.
+// The loop keeps its place in a pointer of its own and writes nothing but
+// the tables and the text until it stops.
+void read_vertices_quickly(InputFile& input) {
+  const char* p = input.cursor();
+  const char* const end = input.end();
+  std::uint64_t line_ends = 0;
+  std::vector<double>& xs = State.LineX;
+  std::vector<double>& ys = State.LineY;
+  for (bool more = true; more;) {
+    std::size_t first = xs.size();
+    xs.resize(first + RunLength);
+    ys.resize(first + RunLength);
+    double* x_slots = xs.data() + first;
+    double* y_slots = ys.data() + first;
+    char* out = State.LineText.reserve(RunLength * record_text::QuickLineRoom);
+    std::size_t taken = 0;
+    for (; taken < RunLength; ++taken) {
+      if (static_cast<std::size_t>(end - p) < VertexRoom) break;
+      std::uint64_t passed = 0;
+      const char* field = entry_detail::pass_line_separators(p, passed);
+      if (field == nullptr) break;
+      p = field;
+      line_ends += passed;
+      CoordinateText x_text;
+      CoordinateText y_text;
+      const char* stop = entry_detail::parse_pair(field, x_slots[taken], x_text, y_slots[taken], y_text);
+      if (stop == nullptr) break;
+      p = stop;
+      *out++ = ' ';
+      out = record_text::write_coordinates(out, x_slots[taken], x_text, y_slots[taken], y_text);
+    }
+    more = taken == RunLength;
+    xs.resize(first + taken);
+    ys.resize(first + taken);
+    State.LineText.advance(out);
+  }
+  input.move_to(p, line_ends);
 }
 
 }  // namespace
@@ -57,12 +106,12 @@ void Line_Read() {
     // so memory is bounded by the longest line.
     State.LineX.resize(1);
     State.LineY.resize(1);
-    State.LineXText.resize(1);
-    State.LineYText.resize(1);
+    State.LineText.clear();
     read_vertex(input, three_d, LineCount, "");
     read_vertex(input, three_d, LineCount, " (a line has at least two vertices)");
-    while (!Look_For_End()) {
-      if (!three_d && read_vertex_quickly(input)) continue;
+    for (;;) {
+      if (!three_d) read_vertices_quickly(input);
+      if (Look_For_End()) break;
       read_vertex(input, three_d, LineCount, " or END");
     }
     std::size_t VertexCount = State.LineX.size() - 1;

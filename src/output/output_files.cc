@@ -8,36 +8,19 @@
 #include "control/host_files.h"
 #include "control/run_end.h"
 #include "output/number_format.h"
+#include "output/record_text.h"
 
 namespace {
 
-using number_format::write_fixed6;
 using number_format::write_integer;
 using number_format::write_unsigned;
 
-// Room enough for the longest line of each kind: two numbers, blanks, CR LF.
+// Room enough for a record's first line: two numbers, a blank, CR LF.
 constexpr std::size_t HeaderRoom = 2 * number_format::MaxIntegerLength + 3;
-constexpr std::size_t CoordinateRoom = 2 * number_format::MaxFixedLength + 4;
 
 char* put(char* out, const char* text, std::size_t size) {
   std::memcpy(out, text, size);
   return out + size;
-}
-
-// The text of a coordinate where it was written plainly, else its value
-// formatted: either way as "%f" writes the value.
-template <typename Table>
-char* write_coordinate(char* out, const CoordinateText& text, const Table& table, std::size_t slot) {
-  return text.length != 0 ? write_fixed6(out, text) : write_fixed6(out, table[slot]);
-}
-
-template <typename Table>
-char* write_coordinates(char* out, const CoordinateText& x_text, const CoordinateText& y_text,
-                        const Table& xs, const Table& ys, std::size_t slot) {
-  out = write_coordinate(out, x_text, xs, slot);
-  *out++ = ' ';
-  out = write_coordinate(out, y_text, ys, slot);
-  return put(out, "\r\n", 2);
 }
 
 const CoordinateText NoText{};
@@ -76,17 +59,17 @@ void Point_Rite(std::size_t PointCount) {
   State.PointTextSlot = 0;
   require_slots(PointCount, std::min(State.PointX.size(), State.PointY.size()));
   OutputFile& vec = vector_file();
-  char* out = vec.reserve(HeaderRoom + CoordinateRoom);
+  char* out = vec.reserve(HeaderRoom + record_text::LineRoom);
   out = write_integer(out, State.Feature_ID);
   out = put(out, " 1\r\n", 4);
   const CoordinateText& x_text = texts ? State.PointXText : NoText;
   const CoordinateText& y_text = texts ? State.PointYText : NoText;
-  vec.advance(write_coordinates(out, x_text, y_text, State.PointX, State.PointY, PointCount));
+  vec.advance(record_text::write_coordinates(out, State.PointX[PointCount], x_text, State.PointY[PointCount],
+                                             y_text));
 }
 
 void Line_Rite(std::size_t VertexCount) {
-  bool texts = State.LineTextVertices == VertexCount &&
-               std::min(State.LineXText.size(), State.LineYText.size()) > VertexCount;
+  bool texts = State.LineTextVertices == VertexCount;
   State.LineTextVertices = 0;
   require_slots(VertexCount, std::min(State.LineX.size(), State.LineY.size()));
   OutputFile& vec = vector_file();
@@ -95,14 +78,14 @@ void Line_Rite(std::size_t VertexCount) {
   *out++ = ' ';
   out = write_unsigned(out, VertexCount);
   vec.advance(put(out, "\r\n", 2));
-  const double* xs = State.LineX.data();
-  const double* ys = State.LineY.data();
+  if (texts) {
+    vec.write(State.LineText.text());
+    return;
+  }
   for (std::size_t Counter = 1; Counter <= VertexCount; ++Counter) {
-    out = vec.reserve(CoordinateRoom + 1);
+    out = vec.reserve(record_text::LineRoom + 1);
     *out++ = ' ';
-    const CoordinateText& x_text = texts ? State.LineXText[Counter] : NoText;
-    const CoordinateText& y_text = texts ? State.LineYText[Counter] : NoText;
-    vec.advance(write_coordinates(out, x_text, y_text, xs, ys, Counter));
+    vec.advance(record_text::write_coordinates(out, State.LineX[Counter], NoText, State.LineY[Counter], NoText));
   }
 }
 
