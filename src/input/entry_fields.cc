@@ -90,7 +90,7 @@ LineFields fields_on_first_line(std::string_view text, bool input_ends_there, st
   counted.complete = line_end != std::string_view::npos || input_ends_there;
   std::string_view line = text.substr(0, line_end);
   rest = line_end == std::string_view::npos ? std::string_view{} : text.substr(line_end + 1);
-  constexpr std::string_view Separators = " \t\v\f,";
+  constexpr std::string_view Separators = " \t\v\f\r,";
   for (std::size_t at = line.find_first_not_of(Separators); at != std::string_view::npos;
        at = line.find_first_not_of(Separators, at)) {
     counted.blank = false;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -16,12 +17,10 @@
 namespace {
 
 constexpr std::size_t BufferSize = 1024 * 1024;
-// Reads go to a buffer of their own, so that decoding copies forward into
-// the main buffer and never over bytes still to be decoded.
 constexpr std::size_t ReadSize = 64 * 1024;
-// Decoding copies blocks of this size whole, each within the room the bytes
-// read would take undecoded.
-constexpr std::size_t BlockSize = 16;
+// Behind the buffer: the byte that tells a CR at the end of a read that no
+// LF follows it, and the reach of a 16-byte load there.
+constexpr std::size_t Slack = 16;
 constexpr char CtrlZ = '\x1a';
 
 }  // namespace
@@ -32,8 +31,7 @@ InputFile::InputFile(int fd, std::string name, const struct stat& info)
       device_(info.st_dev),
       inode_(info.st_ino),
       byte_size_(info.st_size),
-      buffer_(new char[BufferSize]),
-      raw_(new char[ReadSize]),
+      buffer_(new char[BufferSize + Slack]),
       cursor_(buffer_.get()),
       end_(buffer_.get()) {}
 
@@ -107,10 +105,12 @@ bool InputFile::fill(const char* keep) {
   std::ptrdiff_t cursor_offset = cursor_ - keep;
   std::memmove(front, keep, kept);
   base_position_ += keep - front;
+  if (!drops_.empty()) forget_drops_before(base_position_);
   cursor_ = front + cursor_offset;
   end_ = front + kept;
   while (!input_ended_ && end_ == front + kept && kept < BufferSize) {
-    ssize_t count = host_files().read(fd_, raw_.get(), std::min(ReadSize, BufferSize - kept));
+    char* data = front + kept;
+    ssize_t count = host_files().read(fd_, data, std::min(ReadSize, BufferSize - kept));
     if (count < 0) {
       int error = errno;
       if (error == EINTR) continue;
@@ -118,44 +118,66 @@ bool InputFile::fill(const char* keep) {
            ": the input cannot be read on from here: " + std::strerror(error));
     }
     if (count == 0) input_ended_ = true;
-    end_ += decode(raw_.get(), static_cast<std::size_t>(count), front + kept);
+    end_ += decode(data, static_cast<std::size_t>(count));
   }
   return end_ != front + kept;
 }
 
-std::size_t InputFile::decode(const char* raw, std::size_t count, char* out) {
-  if (const void* ctrl_z = std::memchr(raw, CtrlZ, count)) {
-    count = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - raw);
-    input_ended_ = true;
-  }
-  char* const start = out;
-  const char* in = raw;
-  const char* const stop = raw + count;
+std::size_t InputFile::decode(char* data, std::size_t count) {
+  // What follows the last byte read: not an LF, so a CR there is dropped.
+  // The next read may begin with an LF, but a CR dropped is never wrong.
+  data[count] = '\0';
+  std::size_t at = 0;
 #if defined(__SSE2__)
-  // A block is stored whole; the output then moves on to just before its
-  // first CR, if it has one, and the input to just behind it.
+  // Sixteen bytes at a time, looking for a Ctrl-Z or a CR with no LF behind it.
   const __m128i cr = _mm_set1_epi8('\r');
-  while (static_cast<std::size_t>(stop - in) >= BlockSize) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-    auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
-    if (crs == 0) {
-      in += BlockSize;
-      out += BlockSize;
-      continue;
-    }
-    int kept = std::countr_zero(crs);
-    in += kept + 1;
-    out += kept;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrl_z = _mm_set1_epi8(CtrlZ);
+  for (; at + 16 <= count; at += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+    __m128i lone_crs = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(block, cr));
+    if (_mm_movemask_epi8(_mm_or_si128(lone_crs, _mm_cmpeq_epi8(block, ctrl_z))) != 0) break;
   }
 #endif
-  while (in != stop) {
-    const void* next_cr = std::memchr(in, '\r', static_cast<std::size_t>(stop - in));
-    const char* segment_end = next_cr != nullptr ? static_cast<const char*>(next_cr) : stop;
-    std::size_t length = static_cast<std::size_t>(segment_end - in);
-    std::memcpy(out, in, length);
-    out += length;
-    in = segment_end + (segment_end != stop);
+  auto stays = [data](std::size_t i) { return data[i] != CtrlZ && (data[i] != '\r' || data[i + 1] == '\n'); };
+  while (at < count && stays(at)) ++at;
+  if (at == count) return count;
+  // The rest is copied down over what is dropped, which the copy never
+  // overtakes: it reads each byte, and the one after it, before it writes.
+  const std::int64_t first_character = base_position_ + (data - buffer_.get());
+  char* out = data + at;
+  for (; at < count; ++at) {
+    char c = data[at];
+    if (c == CtrlZ) {
+      input_ended_ = true;
+      break;
+    }
+    if (c == '\r' && data[at + 1] != '\n') {
+      std::int64_t before = first_character + (out - data);
+      std::int64_t dropped = drops_.empty() ? 1 : drops_.back().dropped + 1;
+      if (!drops_.empty() && drops_.back().at == before)
+        drops_.back().dropped = dropped;
+      else
+        drops_.push_back({before, dropped});
+      continue;
+    }
+    *out++ = c;
   }
-  return static_cast<std::size_t>(out - start);
+  return static_cast<std::size_t>(out - data);
+}
+
+std::int64_t InputFile::dropped_in_buffer_before(std::int64_t at) const {
+  auto after = std::upper_bound(drops_.begin(), drops_.end(), at,
+                                [](std::int64_t position, const Drop& drop) { return position < drop.at; });
+  return after == drops_.begin() ? 0 : std::prev(after)->dropped;
+}
+
+void InputFile::forget_drops_before(std::int64_t at) {
+  std::int64_t gone = dropped_in_buffer_before(at);
+  auto first_kept = std::upper_bound(drops_.begin(), drops_.end(), at,
+                                     [](std::int64_t position, const Drop& drop) { return position < drop.at; });
+  drops_.erase(drops_.begin(), first_kept);
+  for (Drop& drop : drops_) drop.dropped -= gone;
+  dropped_before_buffer_ += gone;
 }

@@ -1,6 +1,9 @@
 // The input file, read through a large buffer as a DOS text file: every CR
-// is dropped and the first Ctrl-Z ends the input. The readers move over it
-// field by field; line ends are counted as they pass, for the messages.
+// is dropped and the first Ctrl-Z ends the input. A CR right before an LF
+// is left in place, where it reads as a blank before the line end, just as
+// if it had been dropped, and most files need no copying at all. The
+// readers move over it field by field; line ends are counted as they pass,
+// for the messages.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,9 +17,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Separators between fields: the white space of scanf, less the CR that
-// decoding drops, and the comma that other tools write.
+// Separators between fields: the white space of scanf, the CR that stands
+// before an LF, and the comma that other tools write.
 enum class CharClass : unsigned char { Field, Blank, LineEnd };
 inline constexpr std::array<CharClass, 256> CharClasses = [] {
   std::array<CharClass, 256> classes{};
@@ -48,8 +52,11 @@ class InputFile {
 
   // Line of the next character, counted from 1.
   std::uint64_t line() const { return line_; }
-  // Characters read so far, CRs not counted.
-  std::int64_t position() const { return base_position_ + (cursor_ - buffer_.get()); }
+  // Byte offset in the file of the next character, CRs counted.
+  std::int64_t position() const {
+    std::int64_t at = base_position_ + (cursor_ - buffer_.get());
+    return at + dropped_before_buffer_ + (drops_.empty() ? 0 : dropped_in_buffer_before(at));
+  }
 
   // Moves over blanks, tabs, vertical tabs, form feeds, commas and line ends.
   // Inline: the readers call it for every number.
@@ -133,9 +140,16 @@ class InputFile {
   }
   // skip_separators() over the last few buffered characters and on.
   void skip_separators_near_end();
-  // Decodes `count` bytes just read at `raw` into `out`: stops at a Ctrl-Z
-  // and drops CRs. Returns how many characters it wrote.
-  std::size_t decode(const char* raw, std::size_t count, char* out);
+  // Decodes the `count` bytes just read at `data` in place: stops at a
+  // Ctrl-Z and drops every CR that does not stand right before an LF.
+  // Returns how many characters are left.
+  std::size_t decode(char* data, std::size_t count);
+  // The CRs dropped in front of the buffered character at `at` (counted as
+  // position() counts without them) and behind the buffer's start.
+  std::int64_t dropped_in_buffer_before(std::int64_t at) const;
+  // Moves the drops in front of the buffer's start into
+  // dropped_before_buffer_.
+  void forget_drops_before(std::int64_t at);
 
   int fd_;
   std::string name_;
@@ -144,10 +158,20 @@ class InputFile {
   off_t byte_size_;
 
   std::unique_ptr<char[]> buffer_;
-  std::unique_ptr<char[]> raw_;  // what one read brings, before decoding
   const char* cursor_;
   const char* end_;
-  std::int64_t base_position_ = 0;  // position of the buffer's first character
+  // Characters in front of the buffer's first one, and the CRs dropped
+  // among them.
+  std::int64_t base_position_ = 0;
+  std::int64_t dropped_before_buffer_ = 0;
+  // The CRs dropped within the buffered text, rare: each entry holds the
+  // character they stood in front of (counted without them) and the CRs
+  // dropped up to there, the entries before included.
+  struct Drop {
+    std::int64_t at;
+    std::int64_t dropped;
+  };
+  std::vector<Drop> drops_;
   std::uint64_t line_ = 1;
   bool input_ended_ = false;  // nothing more will come from the file
 };

@@ -36,7 +36,7 @@ TEST_F(InputFileTest, DropsEveryCrAndEndsAtTheFirstCtrlZ) {
       "5 6\n");
   using Fields = std::vector<std::pair<std::string, std::uint64_t>>;
   EXPECT_EQ(fields_of(*input), (Fields{{"1", 1}, {"2.5", 2}, {"3", 2}, {"-4", 2}, {"12", 4}, {"END", 4}}));
-  EXPECT_EQ(input->position(), 21);  // characters read, CRs not counted
+  EXPECT_EQ(input->position(), 29);  // the byte offset of the Ctrl-Z, CRs counted
 }
 
 TEST_F(InputFileTest, FieldsAndLinesSurviveBufferRefills) {
@@ -72,7 +72,7 @@ TEST_F(InputFileTest, LookForEndSkipsWhiteSpaceAndPassesOverTheMarkersLine) {
     std::int64_t marker_position;
   };
   for (const Case& c :
-       {Case{"END\n7", true, "7", 0}, Case{"  \r\n\n\t END\r\n7", true, "7", 6},
+       {Case{"END\n7", true, "7", 0}, Case{"  \r\n\n\t END\r\n7", true, "7", 7},
         Case{"end of the points, 12\n7", true, "7", 0}, Case{"End", true, "", 0},
         Case{"ENDING 5\n7", true, "7", 0}, Case{", END\n7", true, "7", 2}, Case{"E\r\nND\n7", false, "E", 0},
         Case{"EN\n7", false, "EN", 0}, Case{"\n 5 END\n", false, "5", 2}, Case{"", false, "", 0},
