@@ -33,6 +33,16 @@ class PointTable {
     blocks_.back()[size_ % BlockSlots] = value;
     ++size_;
   }
+  // For a run of values added one after another: the slots from size() on,
+  // adjacent in one block, `count` cut to how many that block has left;
+  // added() then takes the first `used` of them into the table.
+  double* room(std::size_t& count) {
+    if (size_ == blocks_.size() * BlockSlots) add_block();
+    std::size_t left = blocks_.size() * BlockSlots - size_;
+    if (count > left) count = left;
+    return &blocks_.back()[size_ % BlockSlots];
+  }
+  void added(std::size_t used) { size_ += used; }
   // New slots hold 0; the blocks no longer needed are given back.
   void resize(std::size_t count) {
     while (blocks_.size() * BlockSlots < count) add_block();

@@ -1,29 +1,19 @@
 #include "input/point_reader.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "console/console.h"
 #include "control/conversion_state.h"
 #include "input/entry_fields.h"
 #include "input/input_opening.h"
 #include "output/bounds.h"
+#include "output/number_format.h"
 #include "output/output_files.h"
+#include "output/record_text.h"
 
 namespace {
-
-// A 2D point of the usual form on one line, at a field: nearly every point
-// of a file.
-[[gnu::always_inline]] inline bool read_point_quickly(InputFile& input) {
-  std::int32_t id;
-  double x;
-  double y;
-  if (!read_id_and_pair_quickly(input, id, x, State.PointXText, y, State.PointYText)) return false;
-  State.Feature_ID = id;
-  State.PointX.push_back(x);
-  State.PointY.push_back(y);
-  State.PointTextSlot = State.PointX.size() - 1;
-  return true;
-}
 
 // ID, X and Y anywhere after white space; a 3D entry is one line of ID, X, Y
 // and Z, and Z goes no further.
@@ -42,6 +32,78 @@ void read_point(InputFile& input, bool three_d, std::uint64_t PointCount) {
   expect_line_end(input, z);
 }
 
+// Room for the separators in front of a point and the point itself.
+constexpr std::size_t PointRoom = 16 + 2 * QuickNumberRoom + entry_detail::PairRoom;
+// The most a point record of the quick forms takes: the ID's text with the
+// room it is copied in, " 1\r\n", and the coordinate line.
+constexpr std::size_t QuickRecordRoom = 8 + 4 + record_text::QuickLineRoom;
+// Points taken between two checks of the room in the tables and the vector
+// file's buffer, and between two status texts.
+constexpr std::size_t RunLength = 256;
+
+// "%d" of an ID read by parse_id_quick from `text` up to `stop`: its own
+// text when written plainly (no '+', no leading zero), which is at most
+// eight characters.
+inline char* write_id(char* out, const char* text, const char* stop, std::int32_t id) {
+  const char* digits = text + (*text == '-' || *text == '+');
+  if (*text == '+' || (*digits == '0' && stop - text != 1)) return number_format::write_integer(out, id);
+  std::memcpy(out, text, 8);
+  return out + (stop - text);
+}
+
+// The 2D points of the usual form from the cursor on, each alone on its
+// line, for as long as the buffer holds them: kept in the point table, each
+// written to the vector file as soon as it is read (the record Point_Rite
+// writes), and shown by the status texts run by run. Stops in front of
+// anything else (the END marker, a number of another form, a point spread
+// over lines, the end of what is buffered), where the steps for any point go
+// on. Returns the count of points read in all.
+std::uint64_t read_points_quickly(InputFile& input, OutputFile& vec, std::uint64_t PointCount) {
+  const char* p = input.cursor();
+  const char* const end = input.end();
+  std::uint64_t line_ends = 0;
+  for (bool more = true; more;) {
+    std::size_t available = RunLength;
+    double* x_slots = State.PointX.room(available);
+    double* y_slots = State.PointY.room(available);
+    char* out = vec.reserve(RunLength * QuickRecordRoom);
+    std::int32_t id = 0;
+    std::size_t taken = 0;
+    for (; taken < available; ++taken) {
+      if (static_cast<std::size_t>(end - p) < PointRoom) break;
+      std::uint64_t passed = 0;
+      const char* field = entry_detail::pass_line_separators(p, passed);
+      if (field == nullptr) break;
+      p = field;
+      line_ends += passed;
+      const char* id_stop = parse_id_quick(field, id);
+      if (id_stop == nullptr || class_of(*id_stop) != CharClass::Blank) break;
+      const char* x_start = entry_detail::pass_blanks_between(id_stop);
+      if (x_start == nullptr) break;
+      CoordinateText x_text;
+      CoordinateText y_text;
+      const char* stop = entry_detail::parse_pair(x_start, x_slots[taken], x_text, y_slots[taken], y_text);
+      if (stop == nullptr) break;
+      p = stop;
+      out = write_id(out, field, id_stop, id);
+      std::memcpy(out, " 1\r\n", 4);
+      out = record_text::write_coordinates(out + 4, x_slots[taken], x_text, y_slots[taken], y_text);
+    }
+    more = taken == available;
+    State.PointX.added(taken);
+    State.PointY.added(taken);
+    vec.advance(out);
+    if (taken != 0) {
+      PointCount += taken;
+      State.Feature_ID = id;
+      console::status_text(25, console::Red, "Reading Point %llu: ", PointCount);
+      console::status_text(45, console::LightGreen, "Writing Point %llu:\r", PointCount);
+    }
+  }
+  input.move_to(p, line_ends);
+  return PointCount;
+}
+
 }  // namespace
 
 void Point_Read() {
@@ -50,11 +112,14 @@ void Point_Read() {
   State.PointY.resize(1);
   std::uint64_t PointCount = 0;
   bool three_d = false;
-  while (!Look_For_End()) {
+  for (;;) {
+    if (PointCount != 0 && !three_d && State.VecOutput)
+      PointCount = read_points_quickly(input, *State.VecOutput, PointCount);
+    if (Look_For_End()) break;
     if (PointCount == 0 && (three_d = first_point_is_3d(input))) tell_z_dropped(input);
     ++PointCount;
     console::status_text(25, console::Red, "Reading Point %llu: ", PointCount);
-    if (three_d || !read_point_quickly(input)) read_point(input, three_d, PointCount);
+    read_point(input, three_d, PointCount);
     console::status_text(45, console::LightGreen, "Writing Point %llu:\r", PointCount);
     Point_Rite(PointCount);
   }
