@@ -135,7 +135,10 @@ namespace entry_detail {
 #endif
   if (separators == 0xFFFF) return nullptr;
   int at = std::countr_zero(~separators);
-  for (unsigned passed = lfs & ((1u << at) - 1); passed != 0; passed &= passed - 1) ++line_ends;
+  unsigned passed = lfs & ((1u << at) - 1);
+  line_ends += passed != 0;
+  if ((passed & (passed - 1)) != 0) [[unlikely]]
+    for (passed &= passed - 1; passed != 0; passed &= passed - 1) ++line_ends;
   return p + at;
 }
 

@@ -129,15 +129,21 @@ std::size_t InputFile::decode(char* data, std::size_t count) {
   data[count] = '\0';
   std::size_t at = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time, looking for a Ctrl-Z or a CR with no LF behind it.
+  // Looking for a Ctrl-Z or a CR with no LF behind it, 64 bytes at a time;
+  // the bytes where one is found are looked at again one by one.
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i ctrl_z = _mm_set1_epi8(CtrlZ);
-  for (; at + 16 <= count; at += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+  auto stops_in = [&](std::size_t from) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 1));
     __m128i lone_crs = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(block, cr));
-    if (_mm_movemask_epi8(_mm_or_si128(lone_crs, _mm_cmpeq_epi8(block, ctrl_z))) != 0) break;
+    return _mm_or_si128(lone_crs, _mm_cmpeq_epi8(block, ctrl_z));
+  };
+  for (; at + 64 <= count; at += 64) {
+    __m128i found = _mm_or_si128(_mm_or_si128(stops_in(at), stops_in(at + 16)),
+                                 _mm_or_si128(stops_in(at + 32), stops_in(at + 48)));
+    if (_mm_movemask_epi8(found) != 0) break;
   }
 #endif
   auto stays = [data](std::size_t i) { return data[i] != CtrlZ && (data[i] != '\r' || data[i + 1] == '\n'); };

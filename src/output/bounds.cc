@@ -8,13 +8,24 @@
 
 namespace {
 
+// The bounds are held in locals meanwhile: the tables' doubles might alias
+// the State's as far as the compiler knows, which would cost a load and a
+// store of each bound per slot.
 void fold_run(const double* x, const double* y, std::size_t count) {
+  double MinX = State.MinX;
+  double MinY = State.MinY;
+  double MaxX = State.MaxX;
+  double MaxY = State.MaxY;
   for (std::size_t Counter = 0; Counter < count; ++Counter) {
-    if (x[Counter] < State.MinX) State.MinX = x[Counter];
-    if (y[Counter] < State.MinY) State.MinY = y[Counter];
-    if (x[Counter] > State.MaxX) State.MaxX = x[Counter];
-    if (y[Counter] > State.MaxY) State.MaxY = y[Counter];
+    if (x[Counter] < MinX) MinX = x[Counter];
+    if (y[Counter] < MinY) MinY = y[Counter];
+    if (x[Counter] > MaxX) MaxX = x[Counter];
+    if (y[Counter] > MaxY) MaxY = y[Counter];
   }
+  State.MinX = MinX;
+  State.MinY = MinY;
+  State.MaxX = MaxX;
+  State.MaxY = MaxY;
 }
 
 // Slot 0 is never occupied; a count beyond the tables folds what is there.
