@@ -112,7 +112,8 @@ struct Console {
   Screen model;
   Screen drawn;
   Clock::time_point last_frame{};
-  unsigned records_since_clock = 0;
+  std::uint64_t records_since_clock = 0;
+  std::uint64_t last_status_count = 0;
   PendingStatus status[2];
   std::uint64_t status_order = 0;
   LineInput lines;
@@ -317,6 +318,7 @@ void open(const Streams& streams) {
   c.model = Screen{};
   c.drawn = Screen{};
   c.records_since_clock = 0;
+  c.last_status_count = 0;
   c.status[0] = PendingStatus{};
   c.status[1] = PendingStatus{};
   c.lines.reset(streams.in);
@@ -426,10 +428,16 @@ namespace {
 }
 
 // At a terminal a frame is due now and then; the clock is read only every
-// so many records.
-[[gnu::noinline]] void count_status_record() {
+// so many records. A reader may show a run of records at once: the count
+// tells how many have passed since its last text. Frames are drawn only at
+// the second text with the same count, the writing text, so that both texts
+// always show the same record.
+[[gnu::noinline]] void count_status_records(std::uint64_t count) {
   Console& c = the_console;
-  if (++c.records_since_clock < RecordsPerClockLook) return;
+  bool record_shown = count == c.last_status_count;
+  c.records_since_clock += count > c.last_status_count ? count - c.last_status_count : 0;
+  c.last_status_count = count;
+  if (!record_shown || c.records_since_clock < RecordsPerClockLook) return;
   c.records_since_clock = 0;
   if (Clock::now() - c.last_frame >= FramePeriod) draw_frame();
 }
@@ -446,7 +454,7 @@ void status_text(int column, int color, const char* format, std::uint64_t count)
   } else {
     *slot = PendingStatus{column, color, format, count, ++c.status_order};
   }
-  if (c.drawing) count_status_record();
+  if (c.drawing) count_status_records(count);
 }
 
 int getch() {

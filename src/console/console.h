@@ -43,7 +43,8 @@ void gotoxy(int col, int row);
 void window(int left_col, int top_row, int right_col, int bottom_row);
 void textmode(int mode);
 
-// The status-line texts of the readers, updated once per record: the model
+// The status-line texts of the readers, updated once per record (or once
+// per run of records, the count telling how many have passed): the model
 // takes the latest text per column when a frame is due or before any other
 // console operation, so a record costs no formatting. Equivalent to
 // textcolor(color); gotoxy(column, 1); cprintf(format, count), where the
