@@ -20,7 +20,7 @@
 // vector that doubles could cost twice its slots.
 class PointTable {
  public:
-  static constexpr std::size_t BlockSlots = 8192;  // 64 KiB a block
+  static constexpr std::size_t BlockSlots = 32768;  // 256 KiB a block
 
   explicit PointTable(std::size_t count = 0) { resize(count); }
 
@@ -57,9 +57,16 @@ class PointTable {
   }
 
  private:
-  void add_block() { blocks_.push_back(std::make_unique_for_overwrite<double[]>(BlockSlots)); }
+  // Blocks are mapped with their pages present: a fault for each page as
+  // the table fills would cost more than the conversion of its points.
+  struct Unmap {
+    void operator()(double* block) const;
+  };
+  using Block = std::unique_ptr<double[], Unmap>;
+  static Block new_block();
+  void add_block() { blocks_.push_back(new_block()); }
 
-  std::vector<std::unique_ptr<double[]>> blocks_;
+  std::vector<Block> blocks_;
   std::size_t size_ = 0;
 };
 
