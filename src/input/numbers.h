@@ -40,7 +40,7 @@ NumberStatus parse_id(std::string_view field, std::int32_t& value);
 
 // The forms nearly every file writes, read with no call and no loop: up to
 // seven whole digits, then optionally a point and up to eight decimals, for
-// a coordinate; up to seven digits for an ID; each with an optional sign.
+// a coordinate; up to seven digits for an ID; each with an optional '-'.
 // They give the value the parsers above give, and the end of the number, or
 // null for any other text (an exponent, more digits, no digits), which the
 // parsers above then read. At least QuickNumberRoom characters must be
@@ -138,6 +138,7 @@ inline QuickCoordinate scan_coordinate_by_words(const char* p) {
   int fraction_digits = fraction_ends == 0 ? 8 : digits_before(fraction_ends);
   if (whole_digits + fraction_digits == 0) return {};
   stop += 1 + fraction_digits;
+  if (fraction_ends == 0 && is_digit(*stop)) return {};
   // The decimals padded with '0's to eight: the value is the mantissa
   // over 10^8. Both are exact in a double (the mantissa stays below 10^15),
   // so the one division rounds as strtod does.
@@ -207,9 +208,12 @@ inline QuickCoordinate scan_coordinate_by_vector(const char* p) {
   int end = whole_digits;
   int padding = 0;
   if (p[whole_digits] == '.') {
+    // The decimals end at a character that is not a digit, or at the end of
+    // the sixteen, which only seven whole digits and eight decimals reach.
     int fraction_digits = std::countr_zero(~(digit_bits >> (whole_digits + 1)));
-    if (fraction_digits > 8 || whole_digits + fraction_digits == 0) return {};
+    if (fraction_digits > 8 || (whole_digits | fraction_digits) == 0) return {};
     end += 1 + fraction_digits;
+    if (end == 16 && is_digit(p[16])) return {};
     padding = fraction_digits <= 6 ? 1 + fraction_digits : -1;
   } else if (whole_digits == 0) {
     return {};
@@ -238,16 +242,17 @@ inline QuickCoordinate scan_coordinate_by_vector(const char* p) {
 template <bool KeepText, QuickCoordinate (*Scan)(const char*)>
 [[gnu::always_inline]] inline const char* parse_coordinate_quick(const char* first, double& value,
                                                                  CoordinateText* text) {
-  const char* p = first;
-  bool negative = *p == '-';
-  p += negative || *p == '+';
+  bool negative = *first == '-';
+  const char* p = first + negative;
+  // The scans stop at a character that is not a digit; an exponent there
+  // is left to the full parser.
   QuickCoordinate found = Scan(p);
   const char* stop = found.stop;
-  if (stop == nullptr || is_digit(*stop) || (*stop | 0x20) == 'e') return nullptr;
+  if (stop == nullptr || (*stop | 0x20) == 'e') return nullptr;
   value = negative ? -found.magnitude : found.magnitude;
   if constexpr (KeepText) {
     int whole_digits = found.whole_digits;
-    bool plain = *first != '+' && whole_digits != 0 && (whole_digits == 1 || *p != '0') && found.padding >= 0;
+    bool plain = whole_digits != 0 && (whole_digits == 1 || *p != '0') && found.padding >= 0;
     std::memcpy(text->chars, first, sizeof text->chars);
     text->length = plain ? static_cast<std::uint8_t>(stop - first) : 0;
     text->padding = static_cast<std::uint8_t>(found.padding);
@@ -274,9 +279,8 @@ inline const char* parse_coordinate_quick(const char* first, double& value, Coor
 
 inline const char* parse_id_quick(const char* first, std::int32_t& value) {
   using namespace number_detail;
-  const char* p = first;
-  bool negative = *p == '-';
-  p += negative || *p == '+';
+  bool negative = *first == '-';
+  const char* p = first + negative;
   std::uint64_t word = load8(p);
   std::uint64_t ends = non_digits(word);
   if (ends == 0) return nullptr;

@@ -42,11 +42,11 @@ constexpr std::size_t QuickRecordRoom = 8 + 4 + record_text::QuickLineRoom;
 constexpr std::size_t RunLength = 256;
 
 // "%d" of an ID read by parse_id_quick from `text` up to `stop`: its own
-// text when written plainly (no '+', no leading zero), which is at most
-// eight characters.
+// text unless it begins with a zero (-0, 007), which is at most eight
+// characters.
 inline char* write_id(char* out, const char* text, const char* stop, std::int32_t id) {
-  const char* digits = text + (*text == '-' || *text == '+');
-  if (*text == '+' || (*digits == '0' && stop - text != 1)) return number_format::write_integer(out, id);
+  const char* digits = text + (*text == '-');
+  if (*digits == '0' && stop - text != 1) return number_format::write_integer(out, id);
   std::memcpy(out, text, 8);
   return out + (stop - text);
 }
