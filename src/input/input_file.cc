@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "control/host_files.h"
 #include "control/run_end.h"
@@ -22,6 +25,35 @@ constexpr std::size_t ReadSize = 64 * 1024;
 // LF follows it, and the reach of a 16-byte load there.
 constexpr std::size_t Slack = 16;
 constexpr char CtrlZ = '\x1a';
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KAVLOR_HAS_AVX2_CHECK 1
+// What decode() looks for, with the wider registers where the processor has
+// them: how many bytes from `data` on, in steps of 64, hold no Ctrl-Z and no
+// CR without an LF behind it. data[count] must be readable.
+[[gnu::target("avx2")]] std::size_t bytes_to_keep_avx2(const char* data, std::size_t count) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i ctrl_z = _mm256_set1_epi8(CtrlZ);
+  std::size_t at = 0;
+  for (; at + 64 <= count; at += 64) {
+    const auto* low = reinterpret_cast<const __m256i*>(data + at);
+    const auto* low_next = reinterpret_cast<const __m256i*>(data + at + 1);
+    const auto* high = reinterpret_cast<const __m256i*>(data + at + 32);
+    const auto* high_next = reinterpret_cast<const __m256i*>(data + at + 33);
+    __m256i block = _mm256_loadu_si256(low);
+    __m256i next = _mm256_loadu_si256(low_next);
+    __m256i found = _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(block, cr)),
+                                    _mm256_cmpeq_epi8(block, ctrl_z));
+    block = _mm256_loadu_si256(high);
+    next = _mm256_loadu_si256(high_next);
+    found = _mm256_or_si256(found, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(block, cr)));
+    found = _mm256_or_si256(found, _mm256_cmpeq_epi8(block, ctrl_z));
+    if (_mm256_testz_si256(found, found) == 0) break;
+  }
+  return at;
+}
+#endif
 
 }  // namespace
 
@@ -128,6 +160,10 @@ std::size_t InputFile::decode(char* data, std::size_t count) {
   // The next read may begin with an LF, but a CR dropped is never wrong.
   data[count] = '\0';
   std::size_t at = 0;
+#if defined(KAVLOR_HAS_AVX2_CHECK)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) at = bytes_to_keep_avx2(data, count);
+#endif
 #if defined(__SSE2__)
   // Looking for a Ctrl-Z or a CR with no LF behind it, 64 bytes at a time;
   // the bytes where one is found are looked at again one by one.
