@@ -102,6 +102,35 @@ namespace entry_detail {
 // PairRoom characters readable: the end of the Y, or null.
 [[gnu::always_inline]] inline const char* parse_pair(const char* first, double& x, CoordinateText& x_text,
                                                      double& y, CoordinateText& y_text) {
+#if defined(__SSE2__)
+  // Both sets of digits are found first and both values made together, so
+  // that one division serves both and the two chains of arithmetic overlap.
+  using number_detail::ScannedDigits;
+  bool x_negative = *first == '-';
+  const char* x_digits = first + x_negative;
+  ScannedDigits x_scan = number_detail::scan_digits_by_vector(x_digits);
+  const char* x_stop = x_scan.stop;
+  if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
+  const char* y_start = pass_blanks_between(x_stop);
+  if (y_start == nullptr) return nullptr;
+  bool y_negative = *y_start == '-';
+  const char* y_digits = y_start + y_negative;
+  ScannedDigits y_scan = number_detail::scan_digits_by_vector(y_digits);
+  const char* y_stop = y_scan.stop;
+  if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
+  __m128d x_halves = number_detail::mantissa_halves(x_scan);
+  __m128d y_halves = number_detail::mantissa_halves(y_scan);
+  __m128d mantissas = _mm_add_pd(_mm_unpacklo_pd(x_halves, y_halves), _mm_unpackhi_pd(x_halves, y_halves));
+  __m128d values = _mm_div_pd(mantissas, _mm_set1_pd(1e8));
+  __m128d signs = _mm_castsi128_pd(_mm_set_epi64x(static_cast<std::int64_t>(y_negative) << 63,
+                                                  static_cast<std::int64_t>(x_negative) << 63));
+  values = _mm_xor_pd(values, signs);
+  x = _mm_cvtsd_f64(values);
+  y = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
+  number_detail::keep_text(first, x_digits, x_stop, x_scan.whole_digits, x_scan.padding, x_text);
+  number_detail::keep_text(y_start, y_digits, y_stop, y_scan.whole_digits, y_scan.padding, y_text);
+  return y_stop;
+#else
   const char* x_stop = parse_coordinate_quick(first, x, x_text);
   if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
   const char* y_start = pass_blanks_between(x_stop);
@@ -109,6 +138,7 @@ namespace entry_detail {
   const char* y_stop = parse_coordinate_quick(y_start, y, y_text);
   if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
   return y_stop;
+#endif
 }
 
 // The separators that stand between two entry lines of the usual form, from

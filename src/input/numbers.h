@@ -194,50 +194,81 @@ inline constexpr auto CoordinateWeights = [] {
   return table;
 }();
 
-// Sixteen characters at a time: one comparison finds the digits, and each
-// digit is multiplied by its weight in the mantissa, whole digits and
-// decimals alike. The products and their sums are integers below 2^53, so
-// exact in doubles, and the one division by 10^8 rounds as strtod does.
-inline QuickCoordinate scan_coordinate_by_vector(const char* p) {
+// A coordinate's digits found, sixteen characters at a time, before its
+// value is made of them: the end of the number (null for another form), the
+// count of whole digits, the padding as QuickCoordinate has it, and the
+// digits' values, 0 beyond the number.
+struct ScannedDigits {
+  const char* stop;
+  int whole_digits;
+  int padding;
+  __m128i values;
+};
+
+inline ScannedDigits scan_digits_by_vector(const char* p) {
   __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i values = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
   __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
   auto digit_bits = static_cast<unsigned>(_mm_movemask_epi8(digits));
   int whole_digits = std::countr_zero(~digit_bits);
-  if (whole_digits > 7) return {};
+  if (whole_digits > 7) return {nullptr, 0, 0, _mm_setzero_si128()};
   int end = whole_digits;
   int padding = 0;
   if (p[whole_digits] == '.') {
     // The decimals end at a character that is not a digit, or at the end of
     // the sixteen, which only seven whole digits and eight decimals reach.
     int fraction_digits = std::countr_zero(~(digit_bits >> (whole_digits + 1)));
-    if (fraction_digits > 8 || (whole_digits | fraction_digits) == 0) return {};
+    if (fraction_digits > 8 || (whole_digits | fraction_digits) == 0) return {nullptr, 0, 0, _mm_setzero_si128()};
     end += 1 + fraction_digits;
-    if (end == 16 && is_digit(p[16])) return {};
+    if (end == 16 && is_digit(p[16])) return {nullptr, 0, 0, _mm_setzero_si128()};
     padding = fraction_digits <= 6 ? 1 + fraction_digits : -1;
   } else if (whole_digits == 0) {
-    return {};
+    return {nullptr, 0, 0, _mm_setzero_si128()};
   }
   // The first `end` characters; the point among them has weight 0.
   static constexpr signed char Prefix[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Prefix + 16 - end));
-  values = _mm_and_si128(values, kept);
-  const PairWeights& weights = CoordinateWeights.by_whole_digits[whole_digits];
+  return {p + end, whole_digits, padding, _mm_and_si128(values, kept)};
+}
+
+// Each digit multiplied by its weight in the mantissa, whole digits and
+// decimals alike, summed into two halves of the mantissa. The products and
+// their sums are integers below 2^53, so exact in doubles in any order.
+inline __m128d mantissa_halves(const ScannedDigits& scanned) {
+  const PairWeights& weights = CoordinateWeights.by_whole_digits[scanned.whole_digits];
   const __m128i* within = reinterpret_cast<const __m128i*>(weights.within_pair);
   __m128i zero = _mm_setzero_si128();
-  __m128i low_pairs = _mm_madd_epi16(_mm_unpacklo_epi8(values, zero), _mm_load_si128(within));
-  __m128i high_pairs = _mm_madd_epi16(_mm_unpackhi_epi8(values, zero), _mm_load_si128(within + 1));
+  __m128i low_pairs = _mm_madd_epi16(_mm_unpacklo_epi8(scanned.values, zero), _mm_load_si128(within));
+  __m128i high_pairs = _mm_madd_epi16(_mm_unpackhi_epi8(scanned.values, zero), _mm_load_si128(within + 1));
   const double* of_pair = weights.of_pair;
-  __m128d sum = _mm_add_pd(
+  return _mm_add_pd(
       _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(low_pairs), _mm_load_pd(of_pair)),
                  _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(low_pairs, 0xEE)), _mm_load_pd(of_pair + 2))),
       _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(high_pairs), _mm_load_pd(of_pair + 4)),
                  _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(high_pairs, 0xEE)), _mm_load_pd(of_pair + 6))));
-  double mantissa = _mm_cvtsd_f64(_mm_add_sd(sum, _mm_unpackhi_pd(sum, sum)));
-  return {p + end, mantissa / 1e8, whole_digits, padding};
+}
+
+// Sixteen characters at a time: one comparison finds the digits, and one
+// division by 10^8 of the mantissa rounds as strtod does.
+inline QuickCoordinate scan_coordinate_by_vector(const char* p) {
+  ScannedDigits scanned = scan_digits_by_vector(p);
+  if (scanned.stop == nullptr) return {};
+  __m128d halves = mantissa_halves(scanned);
+  double mantissa = _mm_cvtsd_f64(_mm_add_sd(halves, _mm_unpackhi_pd(halves, halves)));
+  return {scanned.stop, mantissa / 1e8, scanned.whole_digits, scanned.padding};
 }
 
 #endif
+
+// The text of a coordinate read from `first` (its digits from `digits`) to
+// `stop`, and whether it was written plainly.
+[[gnu::always_inline]] inline void keep_text(const char* first, const char* digits, const char* stop,
+                                             int whole_digits, int padding, CoordinateText& text) {
+  bool plain = whole_digits != 0 && (whole_digits == 1 || *digits != '0') && padding >= 0;
+  std::memcpy(text.chars, first, sizeof text.chars);
+  text.length = plain ? static_cast<std::uint8_t>(stop - first) : 0;
+  text.padding = static_cast<std::uint8_t>(padding);
+}
 
 template <bool KeepText, QuickCoordinate (*Scan)(const char*)>
 [[gnu::always_inline]] inline const char* parse_coordinate_quick(const char* first, double& value,
@@ -250,13 +281,7 @@ template <bool KeepText, QuickCoordinate (*Scan)(const char*)>
   const char* stop = found.stop;
   if (stop == nullptr || (*stop | 0x20) == 'e') return nullptr;
   value = negative ? -found.magnitude : found.magnitude;
-  if constexpr (KeepText) {
-    int whole_digits = found.whole_digits;
-    bool plain = whole_digits != 0 && (whole_digits == 1 || *p != '0') && found.padding >= 0;
-    std::memcpy(text->chars, first, sizeof text->chars);
-    text->length = plain ? static_cast<std::uint8_t>(stop - first) : 0;
-    text->padding = static_cast<std::uint8_t>(found.padding);
-  }
+  if constexpr (KeepText) keep_text(first, p, stop, found.whole_digits, found.padding, *text);
   return stop;
 }
 
