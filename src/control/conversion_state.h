@@ -20,7 +20,7 @@
 // vector that doubles could cost twice its slots.
 class PointTable {
  public:
-  static constexpr std::size_t BlockSlots = 32768;  // 256 KiB a block
+  static constexpr std::size_t BlockSlots = 131072;  // 1 MiB a block
 
   explicit PointTable(std::size_t count = 0) { resize(count); }
 
@@ -57,14 +57,16 @@ class PointTable {
   }
 
  private:
-  // Blocks are mapped with their pages present: a fault for each page as
-  // the table fills would cost more than the conversion of its points.
+  // Blocks come in pairs out of one huge page of 2 MiB where the system
+  // has them, the next block of PointX and of PointY sharing one, with
+  // their pages present: a fault for each 4 KiB page as the tables fill
+  // would cost more than the conversion of their points.
   struct Unmap {
     void operator()(double* block) const;
   };
   using Block = std::unique_ptr<double[], Unmap>;
-  static Block new_block();
-  void add_block() { blocks_.push_back(new_block()); }
+  static Block new_block(std::size_t index);
+  void add_block() { blocks_.push_back(new_block(blocks_.size())); }
 
   std::vector<Block> blocks_;
   std::size_t size_ = 0;

@@ -4,7 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -207,6 +211,90 @@ TEST(ReaderRuns, NoLimitOnPointsVerticesLinesOrPathLength) {
   EXPECT_EQ(vec.rfind("1 3000\r\n 1.000000 -1.000000\r\n", 0), 0u);
   EXPECT_NE(vec.find(" 3000.000000 -3000.000000\r\n2 2\r\n"), std::string::npos);
   EXPECT_NE(vec.find("3000 2\r\n 0.000000 0.000000\r\n 1.000000 1.000000\r\n0 0\r\n"), std::string::npos);
+}
+
+// A number of a large file in one of the forms files are written in: most
+// of the usual forms, now and then one the readers take the long way (an
+// exponent, a plus sign, leading zeros, more decimals than the record
+// keeps), its value as strtod reads it.
+struct WrittenNumber {
+  std::string text;
+  double value;
+};
+
+WrittenNumber written_coordinate(std::mt19937_64& random) {
+  double magnitude = static_cast<double>(random() % 100'000'000) / std::pow(10.0, random() % 9);
+  char text[64];
+  switch (random() % 16) {
+    case 0:
+      std::snprintf(text, sizeof text, "%.3e", magnitude);
+      break;
+    case 1:
+      std::snprintf(text, sizeof text, "+%.2f", magnitude);
+      break;
+    case 2:
+      std::snprintf(text, sizeof text, "00%.4f", magnitude);
+      break;
+    case 3:
+      std::snprintf(text, sizeof text, "%.8f", magnitude);
+      break;
+    default:
+      std::snprintf(text, sizeof text, "%s%.*f", random() % 3 == 0 ? "-" : "", static_cast<int>(random() % 7),
+                    magnitude);
+  }
+  return {text, std::strtod(text, nullptr)};
+}
+
+// Many entries, as ARC/Info writes them and now and then otherwise: runs of
+// the usual forms cut by buffer refills, table blocks and the flushes of the
+// vector file, and by entries in other forms. Every record must be what
+// printf writes for the numbers strtod reads.
+TEST(ReaderRuns, LargeFilesAreWrittenToTheByteAcrossEveryBoundary) {
+  ScratchDirectory dir;
+  std::mt19937_64 random(20261222);
+  auto line_end = [&random] { return random() % 5 == 0 ? std::string("\n") : std::string("\r\n"); };
+  auto coordinate_line = [](const WrittenNumber& x, const WrittenNumber& y, const char* lead) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%s%f %f\r\n", lead, x.value, y.value);
+    return std::string(line);
+  };
+  std::string points;
+  std::string points_vec;
+  constexpr int PointCount = 300'000;  // beyond two blocks of the point table
+  for (int n = 1; n <= PointCount; ++n) {
+    int id = random() % 50 == 0 ? -n : n;
+    WrittenNumber x = written_coordinate(random);
+    WrittenNumber y = written_coordinate(random);
+    char id_text[32];
+    std::snprintf(id_text, sizeof id_text, random() % 40 == 0 ? "%07d" : "%10d", id);
+    const char* between = random() % 30 == 0 ? "\n" : "  ";
+    points += id_text + std::string(between) + x.text + "   " + y.text + line_end();
+    points_vec += std::to_string(id) + " 1\r\n" + coordinate_line(x, y, "");
+  }
+  dir.write("MANY.UNG", points + "END\r\n");
+  auto result = run_kavlor({"MANY.UNG", "MANY.UNG"}, "1\nm\n", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(dir.read("MANY.VEC") == points_vec + "0 0\r\n") << "the point records differ";
+
+  std::string lines;
+  std::string lines_vec;
+  for (int n = 1; n <= 400; ++n) {
+    std::size_t vertices = 2 + random() % (n % 50 == 0 ? 20'000 : 1'000);
+    lines += std::to_string(n) + line_end();
+    lines_vec += std::to_string(n) + " " + std::to_string(vertices) + "\r\n";
+    for (std::size_t v = 0; v < vertices; ++v) {
+      WrittenNumber x = written_coordinate(random);
+      WrittenNumber y = written_coordinate(random);
+      lines += std::string(random() % 4 == 0 ? "" : "      ") + x.text + (random() % 50 == 0 ? "\n" : "    ") +
+               y.text + line_end();
+      lines_vec += coordinate_line(x, y, " ");
+    }
+    lines += "END" + line_end();
+  }
+  dir.write("LONG.UNG", lines + "END\r\n");
+  result = run_kavlor({"LONG.UNG", "LONG.UNG"}, "1\nm\n", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(dir.read("LONG.VEC") == lines_vec + "0 0\r\n") << "the line records differ";
 }
 
 // An input that cannot be read to its end is a failed run, not a short one:
