@@ -1,12 +1,14 @@
 // Runs one program and reports its wall time and peak resident memory, so
 // the benchmark runner needs neither hyperfine nor GNU time.
 //
-//   kavlor_bench_measure [-i STDIN_FILE] [-o RESULT_FILE] -- PROGRAM ARGS...
+//   kavlor_bench_measure [-i STDIN_FILE] [-o RESULT_FILE] [-p SECONDS] -- PROGRAM ARGS...
 //
 // With -i the program reads STDIN_FILE and its standard output is discarded
-// (a headless run); without it the program keeps this terminal. The result
-// line "WALL_SECONDS MAX_RSS_KIB EXIT_STATUS" goes to RESULT_FILE, or to
-// standard output.
+// (a headless run); without it the program keeps this terminal. With -p the
+// program starts only after a pause of SECONDS, which the wall time
+// includes: a headless run after the same pause as a run at a terminal
+// makes. The result line "WALL_SECONDS MAX_RSS_KIB EXIT_STATUS" goes to
+// RESULT_FILE, or to standard output.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -15,13 +17,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: kavlor_bench_measure [-i STDIN_FILE] [-o RESULT_FILE] -- PROGRAM ARGS...\n");
+  std::fprintf(stderr,
+               "usage: kavlor_bench_measure [-i STDIN_FILE] [-o RESULT_FILE] [-p SECONDS] -- PROGRAM ARGS...\n");
   return 2;
 }
 
@@ -32,7 +36,12 @@ double now_seconds() {
 }
 
 // In the child: wires up the streams and becomes the program.
-[[noreturn]] void become(const char* stdin_file, char** argv) {
+[[noreturn]] void become(const char* stdin_file, double pause, char** argv) {
+  if (pause > 0) {
+    timespec duration{static_cast<time_t>(pause), static_cast<long>((pause - static_cast<double>(static_cast<time_t>(pause))) * 1e9)};
+    while (nanosleep(&duration, &duration) != 0 && errno == EINTR) {
+    }
+  }
   if (stdin_file != nullptr) {
     int in = open(stdin_file, O_RDONLY);
     int null = open("/dev/null", O_WRONLY);
@@ -53,6 +62,7 @@ double now_seconds() {
 int main(int argc, char** argv) {
   const char* stdin_file = nullptr;
   const char* result_file = nullptr;
+  double pause = 0;
   int arg = 1;
   for (; arg < argc && std::strcmp(argv[arg], "--") != 0; ++arg) {
     if (arg + 1 >= argc) return usage();
@@ -60,6 +70,8 @@ int main(int argc, char** argv) {
       stdin_file = argv[++arg];
     } else if (std::strcmp(argv[arg], "-o") == 0) {
       result_file = argv[++arg];
+    } else if (std::strcmp(argv[arg], "-p") == 0) {
+      pause = std::strtod(argv[++arg], nullptr);
     } else {
       return usage();
     }
@@ -72,7 +84,7 @@ int main(int argc, char** argv) {
     std::perror("kavlor_bench_measure: fork");
     return 1;
   }
-  if (child == 0) become(stdin_file, argv + arg + 1);
+  if (child == 0) become(stdin_file, pause, argv + arg + 1);
 
   int status = 0;
   rusage usage_of_child{};

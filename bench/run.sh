@@ -8,7 +8,9 @@
 #
 # Environment: ROUNDS (timed rounds, default 5), SEED (default 1),
 # CPU (the CPU to pin to, default the last one allowed), TERMINAL_ROUNDS
-# (default 3), SKIP_CALLGRIND=1, SKIP_TERMINAL=1.
+# (default 9), SKIP_CALLGRIND=1, SKIP_TIMING=1 (with SKIP_CALLGRIND, for
+# the terminal runs alone, against the headless times of the last run),
+# SKIP_TERMINAL=1.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,11 +35,17 @@ measure="$build/bench/kavlor_bench_measure"
 status_replay="$build/bench/kavlor_bench_status_replay"
 
 # Pinning keeps the programs off each other's caches and the scheduler's
-# migrations out of the figures.
+# migrations out of the figures. The terminal (the tmux server) runs on the
+# other CPUs, as a terminal emulator does beside the program it shows.
 pin=()
+others=()
 if command -v taskset >/dev/null; then
   cpu=${CPU:-$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')}
   pin=(taskset -c "$cpu")
+  other_cpus=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r low high; do
+    for ((c = low; c <= ${high:-$low}; c++)); do if ((c != cpu)); then printf '%s\n' "$c"; fi; done
+  done | paste -sd, -)
+  [[ -n $other_cpus ]] && others=(taskset -c "$other_cpus")
   say "pinned to CPU $cpu"
 else
   say "taskset not found: runs are not pinned"
@@ -168,10 +176,11 @@ report() {
     }' "$out/$1.times"
 }
 
-section "timing: $rounds rounds of kavlor, baseline, cp"
-((rounds >= 5)) || say "fewer than 5 rounds: the figures are only indicative"
 point_bytes=$(stat -c %s "$points")
 line_bytes=$(stat -c %s "$lines")
+if [[ ${SKIP_TIMING:-0} != 1 ]]; then
+section "timing: $rounds rounds of kavlor, baseline, cp"
+((rounds >= 5)) || say "fewer than 5 rounds: the figures are only indicative"
 time_runs "$points" points
 time_runs "$lines" lines
 say "point file $(basename "$points") ($point_bytes bytes, 1000000 points):"
@@ -185,6 +194,7 @@ if ((kavlor_converts)); then
   small_rss=$("${pin[@]}" "$measure" -i "$answers" -- "$kavlor" "$small_lines" "$out/small-run.ung" | awk '{print $2}')
   rm -f "$out/small-run".*
   say "  kavlor peak RSS on $(basename "$small_lines") ($(stat -c %s "$small_lines") bytes): $small_rss KiB"
+fi
 fi
 
 # instructions PROGRAM INPUT NAME: the total instructions callgrind counts
@@ -242,7 +252,7 @@ terminal_once() {
   local stream="$result.stream" config="$out/tmux.conf"
   printf 'set -g status off\nset -g remain-on-exit on\nset -g default-terminal xterm-256color\n' >"$config"
   rm -f "$result" "$stream" "$out/$name-tty".*
-  tmux -L "$socket" -f "$config" new-session -d -x 80 -y 25 -s bench \
+  "${others[@]}" tmux -L "$socket" -f "$config" new-session -d -x 80 -y 25 -s bench \
     "$(printf '%q ' "${pin[@]}" "$measure" -o "$result" -- "$kavlor" "$input" "$out/$name-tty.ung")"
   tmux -L "$socket" pipe-pane -t bench "cat >$(printf '%q' "$stream")"
   sleep 0.5
@@ -259,9 +269,20 @@ terminal_once() {
   [[ -s $result ]]
 }
 
-# terminal_runs INPUT NAME KIND: TERMINAL_ROUNDS runs against the headless median.
+# paused_once INPUT NAME: one headless run that starts after the same pause
+# as a terminal run, on the same CPU; prints its wall time.
+paused_once() {
+  rm -f "$out/$2-paused".*
+  "${pin[@]}" "$measure" -i "$answers" -p "$terminal_pause" -- "$kavlor" "$1" "$out/$2-paused.ung" | awk '{print $1}'
+  rm -f "$out/$2-paused".*
+}
+
+# terminal_runs INPUT NAME KIND: TERMINAL_ROUNDS runs against the headless
+# median, and against as many headless runs after the same pause, in turn
+# with them: a processor left idle for two seconds starts slower (more so
+# on a virtual machine), which is no cost of the status line.
 terminal_runs() {
-  local input=$1 name=$2 kind=$3 run walls=() shown=0 last_count final
+  local input=$1 name=$2 kind=$3 run walls=() paused=() shown=0 last_count final
   local count
   count=$(awk '{print $1}' "$input.count")
   # The row as the operator must last see it: the reading text from column
@@ -274,24 +295,29 @@ terminal_runs() {
     row = substr(row, 1, 24) r substr(row, 25 + length(r))
     row = substr(row, 1, 44) w substr(row, 45 + length(w))
     print substr(row, 1, 80) }' | sed 's/^ *//; s/  */ /g; s/ *$//')
-  for ((run = 1; run <= ${TERMINAL_ROUNDS:-3}; run++)); do
+  for ((run = 1; run <= ${TERMINAL_ROUNDS:-9}; run++)); do
     if ! terminal_once "$input" "$name" "$run"; then
       say "  $name: the terminal run did not end within a minute (screen: $out/$name.terminal.$run.stream)"
       return
     fi
     walls+=("$(awk '{print $1}' "$out/$name.terminal.$run")")
+    paused+=("$(paused_once "$input" "$name")")
     # The counts the operator last sees must be the final ones.
     last_count=$("$status_replay" "$out/$name.terminal.$run.stream" | sed 's/^ *//; s/  */ /g; s/ *$//')
     [[ $last_count == "$final" ]] && shown=$((shown + 1))
   done
   local headless
   headless=$(awk '$2 == "kavlor" {print $3}' "$out/$name.times" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
-  printf '%s\n' "${walls[@]}" | sort -n | awk -v h="$headless" -v pause="$terminal_pause" '
+  local paused_median
+  paused_median=$(printf '%s\n' "${paused[@]}" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
+  printf '%s\n' "${walls[@]}" | sort -n | awk -v h="$headless" -v p="$paused_median" -v pause="$terminal_pause" '
     { a[NR] = $1 }
     END {
-      t = a[int((NR + 1) / 2)]; w = t - pause; extra = (w / h - 1) * 100
-      printf "  %s: terminal median %.3f s of %d runs, less the %.1f s pause %.3f s; headless median %.3f s: %+.1f%% (target < 5%%: %s)\n",
-        name, t, NR, pause, w, h, extra, (extra < 5 ? "met" : "NOT MET")
+      t = a[int((NR + 1) / 2)]; w = t - pause; raw = (w / h - 1) * 100; extra = (w / (p - pause) - 1) * 100
+      printf "  %s: terminal median %.3f s of %d runs, less the %.1f s pause %.3f s; headless median %.3f s: %+.1f%%\n",
+        name, t, NR, pause, w, h, raw
+      printf "  %s: headless after the same pause, median %.3f s, less the pause %.3f s: the status line adds %+.1f%% (target < 5%%: %s)\n",
+        name, p, p - pause, extra, (extra < 5 ? "met" : "NOT MET")
     }' name="$name"
   if ((shown == ${#walls[@]})); then
     say "  $name: final counts shown in every run ($final)"
