@@ -8,7 +8,7 @@
 #
 # Environment: ROUNDS (timed rounds, default 5), SEED (default 1),
 # CPU (the CPU to pin to, default the last one allowed), TERMINAL_ROUNDS
-# (default 9), SKIP_CALLGRIND=1, SKIP_TIMING=1 (with SKIP_CALLGRIND, for
+# (default 15), SKIP_CALLGRIND=1, SKIP_TIMING=1 (with SKIP_CALLGRIND, for
 # the terminal runs alone, against the headless times of the last run),
 # SKIP_TERMINAL=1.
 set -euo pipefail
@@ -295,7 +295,7 @@ terminal_runs() {
     row = substr(row, 1, 24) r substr(row, 25 + length(r))
     row = substr(row, 1, 44) w substr(row, 45 + length(w))
     print substr(row, 1, 80) }' | sed 's/^ *//; s/  */ /g; s/ *$//')
-  for ((run = 1; run <= ${TERMINAL_ROUNDS:-9}; run++)); do
+  for ((run = 1; run <= ${TERMINAL_ROUNDS:-15}; run++)); do
     if ! terminal_once "$input" "$name" "$run"; then
       say "  $name: the terminal run did not end within a minute (screen: $out/$name.terminal.$run.stream)"
       return
@@ -308,17 +308,24 @@ terminal_runs() {
   done
   local headless
   headless=$(awk '$2 == "kavlor" {print $3}' "$out/$name.times" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
-  local paused_median
-  paused_median=$(printf '%s\n' "${paused[@]}" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
-  printf '%s\n' "${walls[@]}" | sort -n | awk -v h="$headless" -v p="$paused_median" -v pause="$terminal_pause" '
-    { a[NR] = $1 }
+  # One line per round: the terminal run and the paused headless run beside
+  # it, kept in $out/NAME.terminal.pairs.
+  paste -d ' ' <(printf '%s\n' "${walls[@]}") <(printf '%s\n' "${paused[@]}") >"$out/$name.terminal.pairs"
+  awk -v h="$headless" -v pause="$terminal_pause" -v name="$name" '
+    function median(list, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) {
+        t = list[j]; list[j] = list[j - 1]; list[j - 1] = t
+      }
+      return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
+    }
+    { t[NR] = $1 - pause; p[NR] = $2 - pause; ratio[NR] = t[NR] / p[NR] }
     END {
-      t = a[int((NR + 1) / 2)]; w = t - pause; raw = (w / h - 1) * 100; extra = (w / (p - pause) - 1) * 100
-      printf "  %s: terminal median %.3f s of %d runs, less the %.1f s pause %.3f s; headless median %.3f s: %+.1f%%\n",
-        name, t, NR, pause, w, h, raw
-      printf "  %s: headless after the same pause, median %.3f s, less the pause %.3f s: the status line adds %+.1f%% (target < 5%%: %s)\n",
-        name, p, p - pause, extra, (extra < 5 ? "met" : "NOT MET")
-    }' name="$name"
+      n = NR; tm = median(t, n); pm = median(p, n); extra = (median(ratio, n) - 1) * 100
+      printf "  %s: terminal median %.3f s of %d runs, less the %.1f s pause; headless median %.3f s: %+.1f%%\n",
+        name, tm, n, pause, h, (tm / h - 1) * 100
+      printf "  %s: headless after the same pause, median %.3f s; terminal/paused per round: the status line adds %+.1f%% (target < 5%%: %s)\n",
+        name, pm, extra, (extra < 5 ? "met" : "NOT MET")
+    }' "$out/$name.terminal.pairs"
   if ((shown == ${#walls[@]})); then
     say "  $name: final counts shown in every run ($final)"
   else
@@ -326,8 +333,40 @@ terminal_runs() {
   fi
 }
 
+# terminal_instructions INPUT NAME: the instructions of one run in the pane
+# under callgrind against one headless run: the status line's own work,
+# which no pause or neighbour on the machine moves. Under callgrind a run
+# lasts some fifty times longer and so draws that many more frames.
+terminal_instructions() {
+  local input=$1 name=$2 socket="kavlor-bench-cg-$$" profile="$out/$2.terminal.callgrind" done="$out/$2.terminal.done"
+  rm -f "$profile" "$done" "$out/$name-tty".*
+  "${others[@]}" tmux -L "$socket" -f "$out/tmux.conf" new-session -d -x 80 -y 25 -s bench \
+    "$(printf '%q ' valgrind --tool=callgrind --dump-instr=no --callgrind-out-file="$profile" "$kavlor" "$input" \
+      "$out/$name-tty.ung") 2>/dev/null; touch $(printf '%q' "$done")"
+  sleep 1
+  tmux -L "$socket" send-keys -t bench -l '1'
+  tmux -L "$socket" send-keys -t bench Enter
+  tmux -L "$socket" send-keys -t bench -l 'm'
+  local waited=0
+  while [[ ! -e $done ]] && ((waited < 1200)); do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -f "$out/$name-tty".* "$done"
+  local at_terminal headless
+  at_terminal=$(awk '/^summary:/ {print $2}' "$profile")
+  headless=$(instructions "$kavlor" "$input" "$name-headless-for-terminal")
+  awk -v t="$at_terminal" -v h="$headless" -v name="$name" 'BEGIN {
+    printf "  %s: instructions at the terminal %.4g, headless %.4g: %+.2f%%\n", name, t, h, (t / h - 1) * 100 }'
+}
+
 if [[ ${SKIP_TERMINAL:-0} != 1 ]] && ((kavlor_converts)) && command -v tmux >/dev/null; then
   section "a real terminal: tmux, 80x25"
   terminal_runs "$points" points Point
   terminal_runs "$lines" lines Line
+  if command -v valgrind >/dev/null; then
+    terminal_instructions "$small_points" points
+    terminal_instructions "$small_lines" lines
+  fi
 fi
