@@ -24,8 +24,9 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: kavlor_bench_measure [-i STDIN_FILE] [-o RESULT_FILE] [-p SECONDS] -- PROGRAM ARGS...\n");
+  std::fprintf(
+      stderr,
+      "usage: kavlor_bench_measure [-i STDIN_FILE] [-o RESULT_FILE] [-p SECONDS] -- PROGRAM ARGS...\n");
   return 2;
 }
 
@@ -38,7 +39,8 @@ double now_seconds() {
 // In the child: wires up the streams and becomes the program.
 [[noreturn]] void become(const char* stdin_file, double pause, char** argv) {
   if (pause > 0) {
-    timespec duration{static_cast<time_t>(pause), static_cast<long>((pause - static_cast<double>(static_cast<time_t>(pause))) * 1e9)};
+    timespec duration{static_cast<time_t>(pause),
+                      static_cast<long>((pause - static_cast<double>(static_cast<time_t>(pause))) * 1e9)};
     while (nanosleep(&duration, &duration) != 0 && errno == EINTR) {
     }
   }

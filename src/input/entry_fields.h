@@ -152,7 +152,8 @@ namespace entry_detail {
 #if defined(__SSE2__)
   __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i lf = _mm_cmpeq_epi8(chars, _mm_set1_epi8('\n'));
-  __m128i others = _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chars, _mm_set1_epi8('\r')));
+  __m128i others =
+      _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chars, _mm_set1_epi8('\r')));
   separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lf, others)));
   lfs = static_cast<unsigned>(_mm_movemask_epi8(lf));
 #else

@@ -43,11 +43,13 @@ constexpr char CtrlZ = '\x1a';
     const auto* high_next = reinterpret_cast<const __m256i*>(data + at + 33);
     __m256i block = _mm256_loadu_si256(low);
     __m256i next = _mm256_loadu_si256(low_next);
-    __m256i found = _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(block, cr)),
-                                    _mm256_cmpeq_epi8(block, ctrl_z));
+    __m256i found =
+        _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(block, cr)),
+                        _mm256_cmpeq_epi8(block, ctrl_z));
     block = _mm256_loadu_si256(high);
     next = _mm256_loadu_si256(high_next);
-    found = _mm256_or_si256(found, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(block, cr)));
+    found = _mm256_or_si256(found,
+                            _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(block, cr)));
     found = _mm256_or_si256(found, _mm256_cmpeq_epi8(block, ctrl_z));
     if (_mm256_testz_si256(found, found) == 0) break;
   }
@@ -217,8 +219,9 @@ std::int64_t InputFile::dropped_in_buffer_before(std::int64_t at) const {
 
 void InputFile::forget_drops_before(std::int64_t at) {
   std::int64_t gone = dropped_in_buffer_before(at);
-  auto first_kept = std::upper_bound(drops_.begin(), drops_.end(), at,
-                                     [](std::int64_t position, const Drop& drop) { return position < drop.at; });
+  auto first_kept =
+      std::upper_bound(drops_.begin(), drops_.end(), at,
+                       [](std::int64_t position, const Drop& drop) { return position < drop.at; });
   drops_.erase(drops_.begin(), first_kept);
   for (Drop& drop : drops_) drop.dropped -= gone;
   dropped_before_buffer_ += gone;

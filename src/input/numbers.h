@@ -218,7 +218,8 @@ inline ScannedDigits scan_digits_by_vector(const char* p) {
     // The decimals end at a character that is not a digit, or at the end of
     // the sixteen, which only seven whole digits and eight decimals reach.
     int fraction_digits = std::countr_zero(~(digit_bits >> (whole_digits + 1)));
-    if (fraction_digits > 8 || (whole_digits | fraction_digits) == 0) return {nullptr, 0, 0, _mm_setzero_si128()};
+    if (fraction_digits > 8 || (whole_digits | fraction_digits) == 0)
+      return {nullptr, 0, 0, _mm_setzero_si128()};
     end += 1 + fraction_digits;
     if (end == 16 && is_digit(p[16])) return {nullptr, 0, 0, _mm_setzero_si128()};
     padding = fraction_digits <= 6 ? 1 + fraction_digits : -1;

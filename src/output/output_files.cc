@@ -85,7 +85,8 @@ void Line_Rite(std::size_t VertexCount) {
   for (std::size_t Counter = 1; Counter <= VertexCount; ++Counter) {
     out = vec.reserve(record_text::LineRoom + 1);
     *out++ = ' ';
-    vec.advance(record_text::write_coordinates(out, State.LineX[Counter], NoText, State.LineY[Counter], NoText));
+    vec.advance(
+        record_text::write_coordinates(out, State.LineX[Counter], NoText, State.LineY[Counter], NoText));
   }
 }
 

@@ -93,7 +93,7 @@ TEST(QuickNumbers, TakeTheUsualFormsAndDeclineTheRest) {
       {"-12881.226\n", true, true},
       {"4211077.2684,", true, true},
       {"9999999.99999999 ", true, true},  // seven whole digits, eight decimals
-      {"+.5 ", false, false},  // a plus sign, rare, goes the full way
+      {"+.5 ", false, false},             // a plus sign, rare, goes the full way
       {"+5 ", false, false},
       {"5. ", true, true},
       {"-0 ", true, true},

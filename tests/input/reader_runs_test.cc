@@ -285,8 +285,8 @@ TEST(ReaderRuns, LargeFilesAreWrittenToTheByteAcrossEveryBoundary) {
     for (std::size_t v = 0; v < vertices; ++v) {
       WrittenNumber x = written_coordinate(random);
       WrittenNumber y = written_coordinate(random);
-      lines += std::string(random() % 4 == 0 ? "" : "      ") + x.text + (random() % 50 == 0 ? "\n" : "    ") +
-               y.text + line_end();
+      lines += std::string(random() % 4 == 0 ? "" : "      ") + x.text +
+               (random() % 50 == 0 ? "\n" : "    ") + y.text + line_end();
       lines_vec += coordinate_line(x, y, " ");
     }
     lines += "END" + line_end();
