@@ -1,5 +1,6 @@
 #include "control/driver.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -77,11 +78,18 @@ int run(int argc, const char* const* argv, const console::Streams& streams) {
   console::open(streams);
   int status = exit_status::Completed;
   try {
-    if (argc >= 3)
-      name_files_from_arguments(argv[1], argv[2]);
-    else
-      name_files_interactively();
-    convert();
+    try {
+      if (argc >= 3)
+        name_files_from_arguments(argv[1], argv[2]);
+      else
+        name_files_interactively();
+      convert();
+    } catch (const std::bad_alloc&) {
+      // Tables and buffers grow with the input; a file beyond what memory
+      // holds fails like any other, with its temporary outputs removed.
+      fail("There is not enough memory to convert " +
+           (State.InPath.empty() ? std::string("the file") : State.InPath));
+    }
   } catch (const RunEnd& ending) {
     status = ending.status;
   }

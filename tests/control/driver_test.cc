@@ -1,6 +1,9 @@
 // The driver's arguments and exit statuses, seen from outside the process.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/program.h"
 
 using testing_support::run_kavlor;
@@ -41,6 +44,34 @@ TEST(Driver, OutputNameTooShortForTheExtensionFails) {
   auto result = run_kavlor({"IN.UNG", "abc"}, "", dir.path());
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_NE(result.err.find("too short"), std::string::npos) << result.err;
+}
+
+// Memory that runs out is a failure like any other: the message, exit
+// status 1 and no file left behind. The address space is limited to a little
+// more than a one-point conversion takes, so the point table of a large file
+// cannot grow into it.
+TEST(Driver, RunningOutOfMemoryFailsWithAMessageAndLeavesNoFile) {
+#ifdef KAVLOR_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any such limit";
+#else
+  ScratchDirectory dir;
+  dir.write("ONE.UNG", "1 1.25 2.25\r\nEND\r\n");
+  dir.write("BIG.UNG", testing_support::generated_point_file(1'000'000));
+  auto limit = [](int mib) { return "ulimit -v " + std::to_string(mib * 1024); };
+  int enough = 0;
+  for (int mib : {16, 24, 32, 48, 64, 96}) {
+    if (run_kavlor({"ONE.UNG", "ONE.UNG"}, "1\nm\n", dir.path(), limit(mib)).exit_status == 0) {
+      enough = mib;
+      break;
+    }
+  }
+  ASSERT_NE(enough, 0) << "no limit lets a one-point file convert";
+  auto result = run_kavlor({"BIG.UNG", "out.ung"}, "1\nm\n", dir.path(), limit(enough + 4));
+  EXPECT_EQ(result.exit_status, 1) << result.err;
+  EXPECT_NE(result.err.find("There is not enough memory to convert BIG.UNG"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BIG.UNG", "ONE.DVC", "ONE.UNG", "ONE.VEC"}));
+#endif
 }
 
 }  // namespace

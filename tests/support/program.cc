@@ -29,7 +29,7 @@ void make_pipe(int fds[2]) {
 // Starts KAVLOR_BINARY in `directory` on the child ends of the three pipes,
 // which it closes here.
 pid_t spawn_kavlor(const std::vector<std::string>& args, const std::filesystem::path& directory, int in[2],
-                   int out[2], int err[2]) {
+                   int out[2], int err[2], const std::string& shell_setup = "") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -39,8 +39,8 @@ pid_t spawn_kavlor(const std::vector<std::string>& args, const std::filesystem::
   // The child changes to `directory` through a shell-free trick: run it with
   // an absolute binary path after chdir in this process would race other
   // tests, so the program is started through /bin/sh -c 'cd DIR && exec ...'.
-  std::vector<std::string> argv_strings = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", directory.string(),
-                                           KAVLOR_BINARY};
+  std::string script = "cd \"$0\" && " + (shell_setup.empty() ? "" : shell_setup + " && ") + "exec \"$@\"";
+  std::vector<std::string> argv_strings = {"/bin/sh", "-c", script, directory.string(), KAVLOR_BINARY};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_strings) argv.push_back(a.data());
@@ -61,7 +61,7 @@ int exit_status_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) 
 }  // namespace
 
 ProgramResult run_kavlor(const std::vector<std::string>& args, const std::string& input,
-                         const std::filesystem::path& directory) {
+                         const std::filesystem::path& directory, const std::string& shell_setup) {
   // A program that ends before reading all of its input closes the pipe:
   // that shows here as a failed write, not as a signal that ends the test.
   ::signal(SIGPIPE, SIG_IGN);
@@ -69,7 +69,7 @@ ProgramResult run_kavlor(const std::vector<std::string>& args, const std::string
   make_pipe(in);
   make_pipe(out);
   make_pipe(err);
-  pid_t pid = spawn_kavlor(args, directory, in, out, err);
+  pid_t pid = spawn_kavlor(args, directory, in, out, err, shell_setup);
 
   ProgramResult result;
   std::size_t written = 0;

@@ -28,9 +28,10 @@ struct ProgramResult {
 };
 
 // Runs KAVLOR_BINARY with `args` in `directory`, standard input fed from
-// `input` (a pipe; no terminal anywhere).
+// `input` (a pipe; no terminal anywhere). `shell_setup`, a shell command,
+// runs just before the program (a ulimit, say).
 ProgramResult run_kavlor(const std::vector<std::string>& args, const std::string& input,
-                         const std::filesystem::path& directory);
+                         const std::filesystem::path& directory, const std::string& shell_setup = "");
 
 // KAVLOR_BINARY started like run_kavlor, but left running, so that a test can
 // act on it at a moment it chooses: send it a signal once its temporary file
