@@ -7,8 +7,8 @@
 // (a headless run); without it the program keeps this terminal. With -p the
 // program starts only after a pause of SECONDS, which the wall time
 // includes: a headless run after the same pause as a run at a terminal
-// makes. The result line "WALL_SECONDS MAX_RSS_KIB EXIT_STATUS" goes to
-// RESULT_FILE, or to standard output.
+// makes. The result line "WALL_SECONDS MAX_RSS_KIB EXIT_STATUS CPU_SECONDS"
+// (CPU time, user and system) goes to RESULT_FILE, or to standard output.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -104,7 +104,11 @@ int main(int argc, char** argv) {
     std::perror(result_file);
     return 1;
   }
-  std::fprintf(out, "%.6f %ld %d\n", wall, usage_of_child.ru_maxrss, exit_status);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  double cpu = seconds(usage_of_child.ru_utime) + seconds(usage_of_child.ru_stime);
+  std::fprintf(out, "%.6f %ld %d %.6f\n", wall, usage_of_child.ru_maxrss, exit_status, cpu);
   if (out != stdout && std::fclose(out) != 0) return 1;
   return exit_status == 0 ? 0 : 1;
 }

@@ -273,7 +273,7 @@ terminal_once() {
 # as a terminal run, on the same CPU; prints its wall time.
 paused_once() {
   rm -f "$out/$2-paused".*
-  "${pin[@]}" "$measure" -i "$answers" -p "$terminal_pause" -- "$kavlor" "$1" "$out/$2-paused.ung" | awk '{print $1}'
+  "${pin[@]}" "$measure" -i "$answers" -p "$terminal_pause" -- "$kavlor" "$1" "$out/$2-paused.ung" | awk '{print $1, $4}'
   rm -f "$out/$2-paused".*
 }
 
@@ -300,7 +300,7 @@ terminal_runs() {
       say "  $name: the terminal run did not end within a minute (screen: $out/$name.terminal.$run.stream)"
       return
     fi
-    walls+=("$(awk '{print $1}' "$out/$name.terminal.$run")")
+    walls+=("$(awk '{print $1, $4}' "$out/$name.terminal.$run")")
     paused+=("$(paused_once "$input" "$name")")
     # The counts the operator last sees must be the final ones.
     last_count=$("$status_replay" "$out/$name.terminal.$run.stream" | sed 's/^ *//; s/  */ /g; s/ *$//')
@@ -308,8 +308,8 @@ terminal_runs() {
   done
   local headless
   headless=$(awk '$2 == "kavlor" {print $3}' "$out/$name.times" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
-  # One line per round: the terminal run and the paused headless run beside
-  # it, kept in $out/NAME.terminal.pairs.
+  # One line per round: the terminal run's wall and CPU time, and the paused
+  # headless run's beside them, kept in $out/NAME.terminal.pairs.
   paste -d ' ' <(printf '%s\n' "${walls[@]}") <(printf '%s\n' "${paused[@]}") >"$out/$name.terminal.pairs"
   awk -v h="$headless" -v pause="$terminal_pause" -v name="$name" '
     function median(list, n,   i, j, t) {
@@ -318,13 +318,13 @@ terminal_runs() {
       }
       return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
     }
-    { t[NR] = $1 - pause; p[NR] = $2 - pause; ratio[NR] = t[NR] / p[NR] }
+    { t[NR] = $1 - pause; p[NR] = $3 - pause; wall[NR] = t[NR] / p[NR]; cpu[NR] = $2 / $4 }
     END {
-      n = NR; tm = median(t, n); pm = median(p, n); extra = (median(ratio, n) - 1) * 100
+      n = NR; tm = median(t, n); pm = median(p, n)
       printf "  %s: terminal median %.3f s of %d runs, less the %.1f s pause; headless median %.3f s: %+.1f%%\n",
         name, tm, n, pause, h, (tm / h - 1) * 100
-      printf "  %s: headless after the same pause, median %.3f s; terminal/paused per round: the status line adds %+.1f%% (target < 5%%: %s)\n",
-        name, pm, extra, (extra < 5 ? "met" : "NOT MET")
+      printf "  %s: headless after the same pause, median %.3f s; terminal against it per round: wall %+.1f%%, CPU time %+.1f%%\n",
+        name, pm, (median(wall, n) - 1) * 100, (median(cpu, n) - 1) * 100
     }' "$out/$name.terminal.pairs"
   if ((shown == ${#walls[@]})); then
     say "  $name: final counts shown in every run ($final)"
@@ -358,7 +358,9 @@ terminal_instructions() {
   at_terminal=$(awk '/^summary:/ {print $2}' "$profile")
   headless=$(instructions "$kavlor" "$input" "$name-headless-for-terminal")
   awk -v t="$at_terminal" -v h="$headless" -v name="$name" 'BEGIN {
-    printf "  %s: instructions at the terminal %.4g, headless %.4g: %+.2f%%\n", name, t, h, (t / h - 1) * 100 }'
+    extra = (t / h - 1) * 100
+    printf "  %s: instructions at the terminal %.4g, headless %.4g: the status line adds %+.2f%% (target < 5%%: %s)\n",
+      name, t, h, extra, (extra < 5 ? "met" : "NOT MET") }'
 }
 
 if [[ ${SKIP_TERMINAL:-0} != 1 ]] && ((kavlor_converts)) && command -v tmux >/dev/null; then
