@@ -173,6 +173,19 @@ namespace entry_detail {
   return p + at;
 }
 
+// The start of the next entry line of a run, from `p`, when at least `room`
+// characters are buffered from there to `end`: `p` moves over the line end
+// and the indent to the first field, and the line ends passed are counted.
+// False, with nothing moved, where the run must stop.
+[[gnu::always_inline]] inline bool next_entry_line(const char*& p, const char* end, std::size_t room,
+                                                   std::uint64_t& line_ends) {
+  if (static_cast<std::size_t>(end - p) < room) return false;
+  const char* field = pass_line_separators(p, line_ends);
+  if (field == nullptr) return false;
+  p = field;
+  return true;
+}
+
 }  // namespace entry_detail
 
 // An X and a Y of the usual form on one line, from the cursor, which stands

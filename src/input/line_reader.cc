@@ -67,15 +67,10 @@ void read_vertices_quickly(InputFile& input) {
     char* out = State.LineText.reserve(RunLength * record_text::QuickLineRoom);
     std::size_t taken = 0;
     for (; taken < RunLength; ++taken) {
-      if (static_cast<std::size_t>(end - p) < VertexRoom) break;
-      std::uint64_t passed = 0;
-      const char* field = entry_detail::pass_line_separators(p, passed);
-      if (field == nullptr) break;
-      p = field;
-      line_ends += passed;
+      if (!entry_detail::next_entry_line(p, end, VertexRoom, line_ends)) break;
       CoordinateText x_text;
       CoordinateText y_text;
-      const char* stop = entry_detail::parse_pair(field, x_slots[taken], x_text, y_slots[taken], y_text);
+      const char* stop = entry_detail::parse_pair(p, x_slots[taken], x_text, y_slots[taken], y_text);
       if (stop == nullptr) break;
       p = stop;
       *out++ = ' ';

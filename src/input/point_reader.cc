@@ -70,12 +70,8 @@ std::uint64_t read_points_quickly(InputFile& input, OutputFile& vec, std::uint64
     std::int32_t id = 0;
     std::size_t taken = 0;
     for (; taken < available; ++taken) {
-      if (static_cast<std::size_t>(end - p) < PointRoom) break;
-      std::uint64_t passed = 0;
-      const char* field = entry_detail::pass_line_separators(p, passed);
-      if (field == nullptr) break;
-      p = field;
-      line_ends += passed;
+      if (!entry_detail::next_entry_line(p, end, PointRoom, line_ends)) break;
+      const char* field = p;
       const char* id_stop = parse_id_quick(field, id);
       if (id_stop == nullptr || class_of(*id_stop) != CharClass::Blank) break;
       const char* x_start = entry_detail::pass_blanks_between(id_stop);
