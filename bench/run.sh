@@ -245,26 +245,37 @@ fi
 # terminal run makes and the headless run does not, and is taken off.
 terminal_pause=2.0
 
-# terminal_once INPUT NAME RUN: one run; its result line in $out/NAME.terminal.RUN
-# and what the pane received in $out/NAME.terminal.RUN.stream.
-terminal_once() {
-  local input=$1 name=$2 socket="kavlor-bench-$$-$3" result="$out/$2.terminal.$3"
-  local stream="$result.stream" config="$out/tmux.conf"
+# in_pane SOCKET COMMAND DONE_FILE [STREAM]: the shell command line COMMAND in
+# a fresh 80x25 tmux pane whose server runs on the CPUs beside the pinned
+# one, the answers typed ahead a second in (1, Enter, m); returns once
+# DONE_FILE holds something, or after two minutes. What the pane received
+# goes to STREAM when one is given.
+in_pane() {
+  local socket=$1 command=$2 done=$3 stream=${4:-} config="$out/tmux.conf"
   printf 'set -g status off\nset -g remain-on-exit on\nset -g default-terminal xterm-256color\n' >"$config"
-  rm -f "$result" "$stream" "$out/$name-tty".*
-  "${others[@]}" tmux -L "$socket" -f "$config" new-session -d -x 80 -y 25 -s bench \
-    "$(printf '%q ' "${pin[@]}" "$measure" -o "$result" -- "$kavlor" "$input" "$out/$name-tty.ung")"
-  tmux -L "$socket" pipe-pane -t bench "cat >$(printf '%q' "$stream")"
-  sleep 0.5
+  "${others[@]}" tmux -L "$socket" -f "$config" new-session -d -x 80 -y 25 -s bench "$command"
+  if [[ -n $stream ]]; then
+    tmux -L "$socket" pipe-pane -t bench "cat >$(printf '%q' "$stream")"
+  fi
+  sleep 1
   tmux -L "$socket" send-keys -t bench -l '1'
   tmux -L "$socket" send-keys -t bench Enter
   tmux -L "$socket" send-keys -t bench -l 'm'
   local waited=0
-  while [[ ! -s $result ]] && ((waited < 600)); do
+  while [[ ! -s $done ]] && ((waited < 1200)); do
     sleep 0.1
     waited=$((waited + 1))
   done
   tmux -L "$socket" kill-server 2>/dev/null || true
+}
+
+# terminal_once INPUT NAME RUN: one run; its result line in $out/NAME.terminal.RUN
+# and what the pane received in $out/NAME.terminal.RUN.stream.
+terminal_once() {
+  local input=$1 name=$2 result="$out/$2.terminal.$3"
+  rm -f "$result" "$result.stream" "$out/$name-tty".*
+  in_pane "kavlor-bench-$$-$3" "$(printf '%q ' "${pin[@]}" "$measure" -o "$result" -- "$kavlor" "$input" \
+    "$out/$name-tty.ung")" "$result" "$result.stream"
   rm -f "$out/$name-tty".*
   [[ -s $result ]]
 }
@@ -338,21 +349,10 @@ terminal_runs() {
 # which no pause or neighbour on the machine moves. Under callgrind a run
 # lasts some fifty times longer and so draws that many more frames.
 terminal_instructions() {
-  local input=$1 name=$2 socket="kavlor-bench-cg-$$" profile="$out/$2.terminal.callgrind" done="$out/$2.terminal.done"
+  local input=$1 name=$2 profile="$out/$2.terminal.callgrind" done="$out/$2.terminal.done"
   rm -f "$profile" "$done" "$out/$name-tty".*
-  "${others[@]}" tmux -L "$socket" -f "$out/tmux.conf" new-session -d -x 80 -y 25 -s bench \
-    "$(printf '%q ' valgrind --tool=callgrind --dump-instr=no --callgrind-out-file="$profile" "$kavlor" "$input" \
-      "$out/$name-tty.ung") 2>/dev/null; touch $(printf '%q' "$done")"
-  sleep 1
-  tmux -L "$socket" send-keys -t bench -l '1'
-  tmux -L "$socket" send-keys -t bench Enter
-  tmux -L "$socket" send-keys -t bench -l 'm'
-  local waited=0
-  while [[ ! -e $done ]] && ((waited < 1200)); do
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  in_pane "kavlor-bench-cg-$$" "$(printf '%q ' valgrind --tool=callgrind --dump-instr=no \
+    --callgrind-out-file="$profile" "$kavlor" "$input" "$out/$name-tty.ung") 2>/dev/null; echo done >$(printf '%q' "$done")" "$done"
   rm -f "$out/$name-tty".* "$done"
   local at_terminal headless
   at_terminal=$(awk '/^summary:/ {print $2}' "$profile")
