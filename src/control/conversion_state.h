@@ -16,8 +16,9 @@
 #include "output/record_text.h"
 
 // A table of doubles that grows a block of fixed size at a time and never
-// moves what it holds: it costs at most one block beyond its slots, where a
-// vector that doubles could cost twice its slots.
+// moves what it holds: it costs at most one block beyond its slots (with its
+// twin of the other table in the same huge page, two), where a vector that
+// doubles could cost twice its slots.
 class PointTable {
  public:
   static constexpr std::size_t BlockSlots = 131072;  // 1 MiB a block

@@ -188,37 +188,6 @@ namespace entry_detail {
 
 }  // namespace entry_detail
 
-// An X and a Y of the usual form on one line, from the cursor, which stands
-// at a field (as Look_For_End leaves it); both texts kept as
-// read_coordinate keeps them. False, with nothing read, for anything else:
-// the readers above then take the two numbers.
-[[gnu::always_inline]] inline bool read_coordinate_pair_quickly(InputFile& input, double& x,
-                                                                CoordinateText& x_text, double& y,
-                                                                CoordinateText& y_text) {
-  const char* first = input.buffered(entry_detail::PairRoom);
-  if (first == nullptr) return false;
-  const char* stop = entry_detail::parse_pair(first, x, x_text, y, y_text);
-  if (stop == nullptr) return false;
-  input.advance(static_cast<std::size_t>(stop - first));
-  return true;
-}
-
-// The same with an ID in front, on the same line.
-[[gnu::always_inline]] inline bool read_id_and_pair_quickly(InputFile& input, std::int32_t& id, double& x,
-                                                            CoordinateText& x_text, double& y,
-                                                            CoordinateText& y_text) {
-  const char* first = input.buffered(2 * QuickNumberRoom + entry_detail::PairRoom);
-  if (first == nullptr) return false;
-  const char* id_stop = parse_id_quick(first, id);
-  if (id_stop == nullptr || class_of(*id_stop) != CharClass::Blank) return false;
-  const char* x_start = entry_detail::pass_blanks_between(id_stop);
-  if (x_start == nullptr) return false;
-  const char* stop = entry_detail::parse_pair(x_start, x, x_text, y, y_text);
-  if (stop == nullptr) return false;
-  input.advance(static_cast<std::size_t>(stop - first));
-  return true;
-}
-
 [[gnu::always_inline]] inline std::int32_t read_id(InputFile& input, Place place, const Expected& expected) {
   std::int32_t value;
   if (entry_detail::read_quickly(input, place, value, parse_id_quick)) return value;

@@ -211,17 +211,19 @@ std::size_t InputFile::decode(char* data, std::size_t count) {
   return static_cast<std::size_t>(out - data);
 }
 
+std::vector<InputFile::Drop>::const_iterator InputFile::drops_after(std::int64_t at) const {
+  return std::upper_bound(drops_.begin(), drops_.end(), at,
+                          [](std::int64_t position, const Drop& drop) { return position < drop.at; });
+}
+
 std::int64_t InputFile::dropped_in_buffer_before(std::int64_t at) const {
-  auto after = std::upper_bound(drops_.begin(), drops_.end(), at,
-                                [](std::int64_t position, const Drop& drop) { return position < drop.at; });
+  auto after = drops_after(at);
   return after == drops_.begin() ? 0 : std::prev(after)->dropped;
 }
 
 void InputFile::forget_drops_before(std::int64_t at) {
-  std::int64_t gone = dropped_in_buffer_before(at);
-  auto first_kept =
-      std::upper_bound(drops_.begin(), drops_.end(), at,
-                       [](std::int64_t position, const Drop& drop) { return position < drop.at; });
+  auto first_kept = drops_after(at);
+  std::int64_t gone = first_kept == drops_.begin() ? 0 : std::prev(first_kept)->dropped;
   drops_.erase(drops_.begin(), first_kept);
   for (Drop& drop : drops_) drop.dropped -= gone;
   dropped_before_buffer_ += gone;

@@ -150,6 +150,9 @@ class InputFile {
   // Moves the drops in front of the buffer's start into
   // dropped_before_buffer_.
   void forget_drops_before(std::int64_t at);
+  struct Drop;
+  // The first drop that stands behind the character at `at`.
+  std::vector<Drop>::const_iterator drops_after(std::int64_t at) const;
 
   int fd_;
   std::string name_;
