@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "input/numbers.h"
-#include "output/number_format.h"
+#include "numbers/number_format.h"
+#include "numbers/numbers.h"
 
 namespace {
 

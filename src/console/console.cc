@@ -17,7 +17,7 @@
 #include "console/number.h"
 #include "console/render.h"
 #include "console/terminal.h"
-#include "control/run_end.h"
+#include "failure/run_end.h"
 
 namespace console {
 namespace {

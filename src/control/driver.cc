@@ -4,14 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "control/conversion_state.h"
-#include "control/run_end.h"
+#include "control/failure_report.h"
 #include "dialogue/dialogue.h"
+#include "failure/run_end.h"
 #include "input/input_opening.h"
 #include "input/line_reader.h"
 #include "input/point_reader.h"
 #include "output/documentation_file.h"
 #include "output/output_files.h"
+#include "state/conversion_state.h"
 
 #ifndef KAVLOR_VERSION
 #define KAVLOR_VERSION "0"
@@ -92,6 +93,12 @@ int run(int argc, const char* const* argv, const console::Streams& streams) {
     }
   } catch (const RunEnd& ending) {
     status = ending.status;
+    try {
+      show_ending(ending);
+    } catch (const RunEnd&) {
+      // The pause after the message met the end of the input: the run ends
+      // all the same, with the status of its failure.
+    }
   }
   // Streams still open belong to a run that did not complete: closing them
   // leaves no output file behind.

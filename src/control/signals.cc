@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "output/output_file.h"
+#include "host/output_file.h"
 
 namespace {
 

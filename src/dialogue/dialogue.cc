@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "control/conversion_state.h"
+#include "state/conversion_state.h"
 
 namespace {
 

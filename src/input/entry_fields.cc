@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "control/run_end.h"
-#include "input/numbers.h"
+#include "failure/run_end.h"
+#include "numbers/numbers.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "input/input_file.h"
-#include "input/numbers.h"
+#include "host/input_file.h"
+#include "numbers/numbers.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "console/console.h"
-#include "control/conversion_state.h"
-#include "control/host_files.h"
-#include "control/run_end.h"
-#include "input/input_file.h"
+#include "failure/run_end.h"
+#include "host/host_files.h"
+#include "host/input_file.h"
 #include "input/kind_detection.h"
+#include "state/conversion_state.h"
 
 namespace {
 
@@ -42,13 +42,10 @@ std::unique_ptr<InputFile> open_input() {
 }
 
 [[noreturn]] void refuse_tail() {
-  console::cprintf("End of File reached...exiting program");
-  console::delay(1000);
-  State.Input.reset();
-  console::error_message(State.InPath +
-                         ": End of File reached...exiting program (the last line that is not blank must "
-                         "begin with END)");
-  end_run(exit_status::Failure);
+  fail_on_status_line("End of File reached...exiting program",
+                      State.InPath +
+                          ": End of File reached...exiting program (the last line that is not blank must "
+                          "begin with END)");
 }
 
 bool spells_end(std::string_view text) {

@@ -1,7 +1,7 @@
 // Opening the input and telling its kind; the END look-ahead of both readers.
 #pragma once
 
-#include "control/conversion_state.h"
+#include "state/conversion_state.h"
 
 // Opens State.InPath, decides from its last lines whether it is a point file
 // or a line file (State.File_ID 'P' or 'L'), says so on the status line and

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "control/host_files.h"
-#include "control/run_end.h"
+#include "failure/run_end.h"
+#include "host/host_files.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "control/conversion_state.h"
 #include "input/entry_fields.h"
 #include "input/input_opening.h"
+#include "numbers/record_text.h"
 #include "output/bounds.h"
 #include "output/output_files.h"
-#include "output/record_text.h"
+#include "state/conversion_state.h"
 
 namespace {
 

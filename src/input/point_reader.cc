@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "control/conversion_state.h"
 #include "input/entry_fields.h"
 #include "input/input_opening.h"
+#include "numbers/number_format.h"
+#include "numbers/record_text.h"
 #include "output/bounds.h"
-#include "output/number_format.h"
 #include "output/output_files.h"
-#include "output/record_text.h"
+#include "state/conversion_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "control/conversion_state.h"
+#include "state/conversion_state.h"
 
 namespace {
 

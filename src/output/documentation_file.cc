@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "control/conversion_state.h"
-#include "control/run_end.h"
+#include "failure/run_end.h"
+#include "state/conversion_state.h"
 
 namespace {
 

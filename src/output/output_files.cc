@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "control/conversion_state.h"
-#include "control/host_files.h"
-#include "control/run_end.h"
-#include "output/number_format.h"
-#include "output/record_text.h"
+#include "failure/run_end.h"
+#include "host/host_files.h"
+#include "numbers/number_format.h"
+#include "numbers/record_text.h"
+#include "state/conversion_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "control/run_end.h"
+#include "failure/run_end.h"
 #include "support/ending.h"
 
 namespace console {
@@ -52,7 +52,6 @@ class PipedConsole : public ::testing::Test {
       text.append(buffer, static_cast<std::size_t>(n));
     return text;
   }
-
 
   int in_ = -1;
   int out_[2] = {-1, -1};

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "control/run_end.h"
+#include "failure/run_end.h"
 #include "support/ending.h"
 
 namespace console {
@@ -130,7 +130,7 @@ TEST_F(TerminalConsole, RawModeForTheRunThenEverythingRestored) {
   termios raw = modes();
   EXPECT_EQ(raw.c_lflag & ICANON, 0u);
   EXPECT_EQ(raw.c_lflag & ECHO, 0u);
-  EXPECT_NE(raw.c_lflag & ISIG, 0u);  // Ctrl-C still interrupts
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);            // Ctrl-C still interrupts
   EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);  // Ctrl-Z does not stop a raw terminal
   textcolor(Red);
   cprintf("Hello");

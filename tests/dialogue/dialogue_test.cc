@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "control/conversion_state.h"
 #include "control/driver.h"
-#include "control/run_end.h"
+#include "failure/run_end.h"
+#include "state/conversion_state.h"
 #include "support/ending.h"
 #include "support/program.h"
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "control/conversion_state.h"
 #include "control/driver.h"
+#include "state/conversion_state.h"
 
 namespace fs = std::filesystem;
 
@@ -84,7 +84,8 @@ std::vector<Record> check_vector_file(const std::string& text, Bounds& bounds) {
     next("the terminator");
     long long id = 0, count = 0;
     char tail = 0;
-    if (std::sscanf(line.c_str(), "%lld %lld%c", &id, &count, &tail) != 2) finding("bad record header: " + line);
+    if (std::sscanf(line.c_str(), "%lld %lld%c", &id, &count, &tail) != 2)
+      finding("bad record header: " + line);
     if (id == 0 && count == 0) break;
     if (count < 1) finding("record without coordinates: " + line);
     records.emplace_back();
@@ -131,7 +132,8 @@ void check_bound(const std::string& dvc, const char* label, double from_records)
   double written = std::strtod(dvc.c_str() + at + std::string(label).size(), nullptr);
   double tolerance = 1e-6 * std::fabs(from_records) + 1e-6;
   if (std::fabs(written - from_records) > tolerance)
-    finding(std::string(label) + std::to_string(written) + " but records give " + std::to_string(from_records));
+    finding(std::string(label) + std::to_string(written) + " but records give " +
+            std::to_string(from_records));
 }
 
 }  // namespace

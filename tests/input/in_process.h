@@ -13,9 +13,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "control/conversion_state.h"
-#include "control/host_files.h"
-#include "input/input_file.h"
+#include "host/host_files.h"
+#include "host/input_file.h"
+#include "state/conversion_state.h"
 #include "support/program.h"
 
 class InProcess : public testing::Test {

@@ -1,18 +1,18 @@
 // The input as the readers see it: DOS text decoding, fields and line counts
 // across buffer refills, the END look-ahead, the 3D layout test, and reads
 // that fail.
-#include "input/input_file.h"
+#include "host/input_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "control/run_end.h"
-#include "support/ending.h"
+#include "failure/run_end.h"
 #include "in_process.h"
 #include "input/entry_fields.h"
 #include "input/input_opening.h"
+#include "support/ending.h"
 
 namespace {
 

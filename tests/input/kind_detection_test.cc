@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "control/run_end.h"
+#include "failure/run_end.h"
 #include "in_process.h"
+#include "support/ending.h"
 
 namespace {
 
@@ -91,7 +92,9 @@ TEST_F(DetectKind, AFailedReadEndsTheRunWithTheReason) {
     errno = EIO;
     return -1;
   };
-  EXPECT_THROW(detect_kind(input->descriptor(), input->byte_size(), "IN.UNG"), RunEnd);
+  EXPECT_EQ(testing_support::exit_status_of(
+                [&] { detect_kind(input->descriptor(), input->byte_size(), "IN.UNG"); }),
+            exit_status::Failure);
   EXPECT_EQ(errors(), "IN.UNG: the end of the file cannot be read: Input/output error\n");
 }
 

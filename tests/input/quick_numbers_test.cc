@@ -9,8 +9,8 @@
 #include <string>
 
 #include "input/entry_fields.h"
-#include "input/numbers.h"
-#include "random_digits.h"
+#include "numbers/numbers.h"
+#include "numbers/random_digits.h"
 
 namespace {
 

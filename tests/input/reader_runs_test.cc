@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "control/driver.h"
-#include "control/host_files.h"
+#include "host/host_files.h"
 #include "support/program.h"
 
 using testing_support::crlf;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/conversion_state.h"
+#include "state/conversion_state.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "console/console.h"
 #include "control/driver.h"
-#include "control/host_files.h"
+#include "host/host_files.h"
 #include "support/program.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "control/conversion_state.h"
-#include "control/host_files.h"
-#include "control/run_end.h"
+#include "failure/run_end.h"
+#include "host/host_files.h"
+#include "state/conversion_state.h"
 #include "support/ending.h"
 #include "support/program.h"
 
@@ -64,7 +64,6 @@ class OutputTest : public testing::Test {
       at += n;
     }
   }
-
 
   testing_support::ScratchDirectory dir_;
   console::Streams streams_{-1, -1, -1};

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "output/output_file.h"
+#include "host/output_file.h"
 #include "output/output_files.h"
 #include "output_fixture.h"
 #include "support/program.h"
@@ -20,7 +20,6 @@ using testing_support::crlf;
 
 using output_testing::OutputTest;
 using VectorFile = OutputTest;
-
 
 void set_point(std::int32_t id, std::size_t slot, double x, double y) {
   State.Feature_ID = id;

@@ -1,8 +1,10 @@
 // Test support: the exit status with which a step ended the run in-process,
-// so a test can watch an ending without the process exiting.
+// its message shown as the driver shows it, so a test can watch an ending
+// without the process exiting.
 #pragma once
 
-#include "control/run_end.h"
+#include "control/failure_report.h"
+#include "failure/run_end.h"
 
 namespace testing_support {
 
@@ -12,6 +14,7 @@ int exit_status_of(Step step) {
   try {
     step();
   } catch (const RunEnd& ending) {
+    show_ending(ending);
     return ending.status;
   }
   return -1;

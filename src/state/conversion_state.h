@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "input/input_file.h"
-#include "input/numbers.h"
-#include "output/output_file.h"
-#include "output/record_text.h"
+#include "host/input_file.h"
+#include "host/output_file.h"
+#include "numbers/numbers.h"
+#include "numbers/record_text.h"
 
 // A table of doubles that grows a block of fixed size at a time and never
 // moves what it holds: it costs at most one block beyond its slots (with its

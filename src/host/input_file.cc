@@ -1,4 +1,4 @@
-#include "input/input_file.h"
+#include "host/input_file.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,8 +14,8 @@
 #include <immintrin.h>
 #endif
 
-#include "control/host_files.h"
-#include "control/run_end.h"
+#include "failure/run_end.h"
+#include "host/host_files.h"
 
 namespace {
 

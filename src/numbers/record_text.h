@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "input/numbers.h"
-#include "output/number_format.h"
+#include "numbers/number_format.h"
+#include "numbers/numbers.h"
 
 // A buffer that grows as text is added to its end and is emptied for the
 // next record; its room stays, so it costs as much as the longest record.

@@ -1,6 +1,6 @@
 // The vector file's numbers must be byte-identical with printf's "%d" and
 // "%f", over chosen cases and millions of random ones.
-#include "output/number_format.h"
+#include "numbers/number_format.h"
 
 #include <gtest/gtest.h>
 

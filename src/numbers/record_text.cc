@@ -1,4 +1,4 @@
-#include "output/record_text.h"
+#include "numbers/record_text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "input/numbers.h"
+#include "numbers/numbers.h"
 
 namespace number_format {
 

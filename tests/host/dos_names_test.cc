@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "control/host_files.h"
+#include "host/host_files.h"
 #include "support/program.h"
 
 namespace {

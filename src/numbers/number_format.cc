@@ -1,4 +1,4 @@
-#include "output/number_format.h"
+#include "numbers/number_format.h"
 
 #include <bit>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "output/output_file.h"
+#include "host/output_file.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/host_files.h"
-#include "control/run_end.h"
+#include "failure/run_end.h"
+#include "host/host_files.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "in_process.h"
-#include "input/input_file.h"
+#include "host/input_file.h"
+#include "input/in_process.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/host_files.h"
+#include "host/host_files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "output/number_format.h"
+#include "numbers/number_format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "control/conversion_state.h"
+#include "state/conversion_state.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "control/host_files.h"
+#include "host/host_files.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -8,7 +8,9 @@ HostFileCalls real_host_files() {
   HostFileCalls calls;
   calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags | O_CLOEXEC, mode); };
   calls.read = [](int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); };
-  calls.pread = [](int fd, void* buffer, size_t size, off_t offset) { return ::pread(fd, buffer, size, offset); };
+  calls.pread = [](int fd, void* buffer, size_t size, off_t offset) {
+    return ::pread(fd, buffer, size, offset);
+  };
   calls.write = [](int fd, const void* buffer, size_t size) { return ::write(fd, buffer, size); };
   calls.close = [](int fd) { return ::close(fd); };
   calls.fstat = [](int fd, struct stat* info) { return ::fstat(fd, info); };

@@ -1,7 +1,6 @@
 // Coordinates must come out bit for bit as strtod gives them, IDs as 32-bit
 // integers, and anything beyond the decimal grammar must be refused.
-#include "input/numbers.h"
-#include "random_digits.h"
+#include "numbers/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,8 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+
+#include "random_digits.h"
 
 namespace {
 

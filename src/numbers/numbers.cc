@@ -1,4 +1,4 @@
-#include "input/numbers.h"
+#include "numbers/numbers.h"
 
 #include <bit>
 #include <charconv>
