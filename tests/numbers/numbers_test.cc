@@ -63,14 +63,17 @@ std::string random_decimal(std::mt19937_64& random) {
     case 0:
       break;
     case 1:  // where the fast path applies
-      text += (random() % 2 ? "e" : "E") + std::to_string(static_cast<int>(random() % 45) - 22);
+      text += random() % 2 ? 'e' : 'E';
+      text += std::to_string(static_cast<int>(random() % 45) - 22);
       break;
     case 2:  // the whole range, underflow and overflow included
-      text += (random() % 2 ? "e-" : random() % 2 ? "e+" : "e") + std::to_string(random() % 350);
+      text += random() % 2 ? "e-" : random() % 2 ? "e+" : "e";
+      text += std::to_string(random() % 350);
       break;
     default:  // near the limits
-      text += "e" + std::to_string(random() % 2 ? 290 + static_cast<int>(random() % 30)
-                                                : -330 + static_cast<int>(random() % 30));
+      text += 'e';
+      text += std::to_string(random() % 2 ? 290 + static_cast<int>(random() % 30)
+                                          : -330 + static_cast<int>(random() % 30));
   }
   return text;
 }

@@ -131,7 +131,7 @@ bool tmux_available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 std::string kavlor_command(const std::vector<std::string>& args) {
   std::string command = shell_quoted(KAVLOR_BINARY);
-  for (const std::string& arg : args) command += " " + shell_quoted(arg);
+  for (const std::string& arg : args) (command += ' ') += shell_quoted(arg);
   return command;
 }
 
@@ -179,7 +179,7 @@ TerminalSession::~TerminalSession() {
 
 std::string TerminalSession::tmux(const std::vector<std::string>& args) {
   std::string command = "tmux -L " + shell_quoted(socket_);
-  for (const std::string& arg : args) command += " " + shell_quoted(arg);
+  for (const std::string& arg : args) (command += ' ') += shell_quoted(arg);
   return run_shell(command + " 2>/dev/null");
 }
 
