@@ -32,8 +32,8 @@ void restore_terminal_from_signal() noexcept;
 
 // True when standard output is a terminal, so the screen is drawn.
 bool drawing();
-// The model, for tests and for the dialogue's own checks.
-Screen& screen();
+// The screen model as the next frame would draw it, for tests.
+const Screen& screen();
 
 void clrscr();
 void textcolor(int color);

@@ -83,8 +83,8 @@ void Screen::textmode(int /*mode*/) {
   top = 1;
   right = Columns;
   bottom = Rows;
-  fg = start_fg;
-  bg = start_bg;
+  fg = TerminalDefault;
+  bg = TerminalDefault;
 }
 
 void Screen::back_space() {

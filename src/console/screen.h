@@ -53,11 +53,9 @@ struct Screen {
   // Cursor, in screen columns and rows counted from 1.
   int cursor_col = 1;
   int cursor_row = 1;
-  // Current colours and those found at start.
+  // Current colours.
   int fg = TerminalDefault;
   int bg = TerminalDefault;
-  int start_fg = TerminalDefault;
-  int start_bg = TerminalDefault;
   // BEL characters written and not yet sounded by the renderer.
   int pending_bells = 0;
 
@@ -77,6 +75,7 @@ struct Screen {
   void write(std::string_view text);
   void gotoxy(int col, int row);
   void window(int left_col, int top_row, int right_col, int bottom_row);
+  // Whole-screen window and the colours found at start.
   void textmode(int mode);
   // The line input's correction: the cursor goes back one cell (to the end
   // of the row above from the window's left column) and that cell is blanked

@@ -1,0 +1,56 @@
+// What the console's own sources share, and nothing outside src/console
+// includes: the one console of the process with its screen model and the
+// frame drawing (console.cc), and the entries by which that file starts,
+// ends and draws the other parts: the status line (status_line.cc), the
+// keys and typed lines (typed_input.cc) and the failure messages kept back
+// while the screen is drawn (error_messages.cc).
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+#include "console/screen.h"
+
+namespace console::parts {
+
+struct Console {
+  Streams streams;
+  bool is_open = false;
+  // Standard output is a terminal: the model is drawn on it.
+  bool drawing = false;
+  // Standard input is that terminal too, in raw mode: keys and typed lines
+  // come from it key by key.
+  bool raw_keys = false;
+  // What the operations have made of the screen, and what the terminal
+  // shows of it since the last frame.
+  Screen model;
+  Screen drawn;
+};
+
+extern Console the_console;
+
+// Writes all of `text` to `fd`, retrying short writes; errors are ignored.
+void write_fd(int fd, std::string_view text);
+
+// Frames (console.cc). Draws what changed since the last frame, in one
+// write; nothing when the screen is not drawn.
+void draw_frame();
+// The same only when the last frame is old enough: frames while records
+// stream by come at most about 30 a second.
+void draw_frame_if_due();
+
+// The status line (status_line.cc).
+void reset_status_line();
+// Puts the status texts asked for but not yet written into the model.
+void settle();
+
+// Keys and typed lines (typed_input.cc), from `fd`.
+void reset_typed_input(int fd);
+
+// Failure messages kept back (error_messages.cc).
+void reset_error_messages();
+bool errors_kept_back();
+// Writes the messages kept back to `fd` and forgets them.
+void write_kept_back_errors(int fd);
+
+}  // namespace console::parts

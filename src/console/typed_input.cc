@@ -1,0 +1,238 @@
+// Keys and typed lines: at a terminal in raw mode they are read key by key
+// and the typing is echoed into the screen model; otherwise standard input
+// is read line by line and each line is echoed whole.
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/console_parts.h"
+#include "console/number.h"
+#include "console/terminal.h"
+#include "failure/run_end.h"
+
+namespace console {
+namespace parts {
+namespace {
+
+constexpr std::string_view PausePrompt = "Press any key to continue . . .";
+constexpr int CtrlD = 4;
+constexpr int CtrlH = 8;
+constexpr int Delete = 0x7f;
+
+// Standard input line by line, when it is not a terminal in raw mode.
+class LineInput {
+ public:
+  void reset(int fd) {
+    fd_ = fd;
+    data_.clear();
+    pos_ = 0;
+    ended_ = false;
+  }
+
+  // The next whole line without its line end (a CR before the LF dropped);
+  // a last line without LF counts. False at the end of the input.
+  bool next(std::string& line) {
+    for (;;) {
+      std::size_t end = data_.find('\n', pos_);
+      if (end != std::string::npos) {
+        take(line, end);
+        pos_ = end + 1;
+        return true;
+      }
+      if (!read_more()) {
+        if (pos_ >= data_.size()) return false;
+        take(line, data_.size());
+        pos_ = data_.size();
+        return true;
+      }
+    }
+  }
+
+ private:
+  void take(std::string& line, std::size_t end) {
+    line.assign(data_, pos_, end - pos_);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  }
+
+  bool read_more() {
+    if (ended_) return false;
+    data_.erase(0, pos_);
+    pos_ = 0;
+    char chunk[4096];
+    ssize_t got = 0;
+    do got = ::read(fd_, chunk, sizeof chunk);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      ended_ = true;
+      return false;
+    }
+    data_.append(chunk, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  int fd_ = 0;
+  std::string data_;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+};
+
+struct TypedInput {
+  LineInput lines;
+  terminal::KeyReader keys;
+  // The line the word and number reads are working through.
+  std::string typed_line;
+  std::size_t typed_pos = 0;
+  bool input_ended = false;
+};
+
+TypedInput the_input;
+
+// Typing as the screen shows it: control characters (a tab) as blanks.
+void echo(std::string_view text) {
+  Screen& model = the_console.model;
+  for (char ch : text) {
+    char shown = static_cast<unsigned char>(ch) < 0x20 ? ' ' : ch;
+    model.write(std::string_view(&shown, 1));
+  }
+}
+
+// One line typed at the terminal, echoed into the model key by key, Enter
+// leaving the cursor at the start of the next row. False when the input
+// ended first: Ctrl-D on an empty line, or the terminal gone.
+bool edit_line(std::string& line) {
+  TypedInput& in = the_input;
+  Screen& model = the_console.model;
+  line.clear();
+  for (;;) {
+    draw_frame();
+    int key = in.keys.key();
+    if (key == terminal::NoKey || (key == CtrlD && line.empty())) return false;
+    if (key == KeyEnter) {
+      model.write("\r\n");
+      return true;
+    }
+    if (key == Delete || key == CtrlH) {
+      if (!line.empty()) {
+        line.pop_back();
+        model.back_space();
+      }
+      continue;
+    }
+    if (key == '\t') key = ' ';
+    if (key < 0x20 || key >= KeySpecial) continue;
+    line += static_cast<char>(key);
+    echo(std::string_view(&line.back(), 1));
+  }
+}
+
+// The next line for the word and number reads, echoed into the model as a
+// terminal would have shown it being typed.
+bool next_typed_line(std::string& line) {
+  TypedInput& in = the_input;
+  if (the_console.raw_keys) return edit_line(line);
+  if (!in.lines.next(line)) return false;
+  echo(line);
+  the_console.model.write("\r\n");
+  return true;
+}
+
+bool is_blank(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
+}
+
+[[noreturn]] void input_ended(const char* wanted) {
+  the_input.input_ended = true;
+  fail(std::string("Standard input ended where ") + wanted + " was expected");
+}
+
+// Makes the typed line stand at a character that is not blank, reading
+// further lines as needed.
+void find_typed_text(const char* wanted) {
+  TypedInput& in = the_input;
+  for (;;) {
+    while (in.typed_pos < in.typed_line.size() && is_blank(in.typed_line[in.typed_pos])) ++in.typed_pos;
+    if (in.typed_pos < in.typed_line.size()) return;
+    if (in.input_ended) input_ended(wanted);
+    draw_frame();
+    in.typed_pos = 0;
+    if (!next_typed_line(in.typed_line)) {
+      in.typed_line.clear();
+      input_ended(wanted);
+    }
+  }
+}
+
+// A key from standard input that is not a terminal in raw mode: its next
+// whole line stands for one key.
+int key_from_line() {
+  TypedInput& in = the_input;
+  std::string line;
+  if (in.input_ended || !in.lines.next(line)) input_ended("a key");
+  for (char ch : line)
+    if (ch != ' ' && ch != '\t') return static_cast<unsigned char>(ch);
+  return KeyEnter;
+}
+
+int key_from_terminal() {
+  TypedInput& in = the_input;
+  int key = in.keys.key();
+  if (key >= 0xc0 && key < 0x100) in.keys.skip_utf8_continuation();
+  return key;
+}
+
+}  // namespace
+
+void reset_typed_input(int fd) {
+  TypedInput& in = the_input;
+  in.lines.reset(fd);
+  in.keys.reset(fd);
+  in.typed_line.clear();
+  in.typed_pos = 0;
+  in.input_ended = false;
+}
+
+}  // namespace parts
+
+int getch() {
+  parts::draw_frame();
+  if (!parts::the_console.raw_keys) return parts::key_from_line();
+  int key = parts::key_from_terminal();
+  if (key == terminal::NoKey) parts::input_ended("a key");
+  return key;
+}
+
+std::string scan_word() {
+  parts::TypedInput& in = parts::the_input;
+  parts::find_typed_text("a word");
+  std::size_t end = in.typed_pos;
+  while (end < in.typed_line.size() && !parts::is_blank(in.typed_line[end])) ++end;
+  std::string word = in.typed_line.substr(in.typed_pos, end - in.typed_pos);
+  in.typed_pos = end;
+  return word;
+}
+
+bool scan_number(double& number) {
+  parts::TypedInput& in = parts::the_input;
+  parts::find_typed_text("a number");
+  NumberScan scan = scan_decimal(std::string_view(in.typed_line).substr(in.typed_pos));
+  // The rest of the line is passed over, whether a number began it or not.
+  in.typed_line.clear();
+  in.typed_pos = 0;
+  if (scan.ok) number = scan.value;
+  return scan.ok;
+}
+
+void pause() {
+  // Only an operator at the keyboard can answer it; a script cannot.
+  if (!parts::the_console.raw_keys) return;
+  parts::settle();
+  parts::the_console.model.write(parts::PausePrompt);
+  parts::draw_frame();
+  parts::key_from_terminal();
+  parts::the_console.model.write("\r\n");
+}
+
+}  // namespace console
