@@ -1,8 +1,6 @@
 // The console without a terminal: keys, words and numbers from a pipe,
 // nothing drawn, failures on standard error, and the status-line records.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -10,58 +8,15 @@
 #include "console/console.h"
 #include "failure/run_end.h"
 #include "support/ending.h"
+#include "support/headless.h"
 
 namespace console {
 namespace {
 
-class PipedConsole : public ::testing::Test {
- protected:
-  void start(const std::string& input) {
-    int in[2];
-    ASSERT_EQ(::pipe(in), 0);
-    ASSERT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    ::close(in[1]);
-    in_ = in[0];
-    ASSERT_EQ(::pipe(out_), 0);
-    ASSERT_EQ(::pipe(err_), 0);
-    open({in_, out_[1], err_[1]});
-  }
-
-  // Closes the console and collects what it wrote.
-  void finish() {
-    close();
-    ::close(out_[1]);
-    ::close(err_[1]);
-    out_[1] = err_[1] = -1;
-    out_text_ = drain(out_[0]);
-    err_text_ = drain(err_[0]);
-  }
-
-  void TearDown() override {
-    if (out_[1] >= 0) finish();
-    for (int* fd : {&in_, &out_[0], &err_[0]}) {
-      if (*fd >= 0) ::close(*fd);
-      *fd = -1;
-    }
-  }
-
-  static std::string drain(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-      text.append(buffer, static_cast<std::size_t>(n));
-    return text;
-  }
-
-  int in_ = -1;
-  int out_[2] = {-1, -1};
-  int err_[2] = {-1, -1};
-  std::string out_text_;
-  std::string err_text_;
-};
+using PipedConsole = testing_support::HeadlessConsole;
 
 TEST_F(PipedConsole, AKeyIsTheFirstCharacterOfTheNextWholeLine) {
-  start("  x rest\n\n \t Y\r\nlast");
+  answer("  x rest\n\n \t Y\r\nlast");
   EXPECT_FALSE(drawing());
   EXPECT_EQ(getch(), 'x');
   EXPECT_EQ(getch(), KeyEnter);
@@ -71,7 +26,7 @@ TEST_F(PipedConsole, AKeyIsTheFirstCharacterOfTheNextWholeLine) {
 }
 
 TEST_F(PipedConsole, WordsBeyondThoseAskedForAnswerTheNextWordNotAKey) {
-  start("\n   \nc:\\data  roads.ung extra\nk\n\tnext\n");
+  answer("\n   \nc:\\data  roads.ung extra\nk\n\tnext\n");
   cprintf("Path: ");
   EXPECT_EQ(scan_word(), "c:\\data");
   EXPECT_EQ(scan_word(), "roads.ung");
@@ -89,7 +44,7 @@ TEST_F(PipedConsole, WordsBeyondThoseAskedForAnswerTheNextWordNotAKey) {
 }
 
 TEST_F(PipedConsole, ANumberSkipsEmptyLinesAndPassesOverTheRestOfItsLine) {
-  start("\n\n  12 m\nabc 5\n-2.5e3\nword after\n");
+  answer("\n\n  12 m\nabc 5\n-2.5e3\nword after\n");
   double number = 0;
   EXPECT_TRUE(scan_number(number));
   EXPECT_EQ(number, 12);
@@ -101,7 +56,7 @@ TEST_F(PipedConsole, ANumberSkipsEmptyLinesAndPassesOverTheRestOfItsLine) {
 }
 
 TEST_F(PipedConsole, PendingWordsAnswerANumberBeforeNewLines) {
-  start("a 7 tail\n8\n");
+  answer("a 7 tail\n8\n");
   double number = 0;
   EXPECT_EQ(scan_word(), "a");
   EXPECT_TRUE(scan_number(number));
@@ -126,20 +81,19 @@ TEST_F(PipedConsole, InputEndingWhereSomethingIsNeededFailsWithAPlainMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wanted);
-    start(c.input);
+    answer(c.input);
     EXPECT_EQ(testing_support::exit_status_of(c.read), exit_status::Failure);
     std::string message = std::string("Standard input ended where ") + c.wanted + " was expected";
     EXPECT_EQ(screen().row_text(3).substr(0, message.size()), message);
     EXPECT_EQ(screen().at(1, 3).fg, Red);
-    finish();
-    EXPECT_EQ(err_text_, message + "\n");
-    EXPECT_EQ(out_text_, "");  // nothing drawn, not an escape code
-    TearDown();
+    close();
+    EXPECT_EQ(errors(), message + "\n");
+    EXPECT_EQ(output(), "");  // nothing drawn, not an escape code
   }
 }
 
 TEST_F(PipedConsole, NothingIsDrawnAndNothingWaits) {
-  start("");
+  answer("");
   auto started = std::chrono::steady_clock::now();
   textcolor(Red);
   cprintf("\aText %d\r\n", 1);
@@ -147,13 +101,13 @@ TEST_F(PipedConsole, NothingIsDrawnAndNothingWaits) {
   pause();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   error_message("C:\\DATA\\R\x1b[2JOADS.UNG was not opened!");
-  finish();
-  EXPECT_EQ(out_text_, "");
-  EXPECT_EQ(err_text_, "C:\\DATA\\R?[2JOADS.UNG was not opened!\n");
+  close();
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(errors(), "C:\\DATA\\R?[2JOADS.UNG was not opened!\n");
 }
 
 TEST_F(PipedConsole, StatusTextsLandAsIfWrittenInTurn) {
-  start("");
+  answer("");
   window(1, 1, 80, 1);
   textbackground(LightGray);
   clrscr();
@@ -170,7 +124,7 @@ TEST_F(PipedConsole, StatusTextsLandAsIfWrittenInTurn) {
 }
 
 TEST_F(PipedConsole, StatusTextsInMoreColumnsAndOtherFormatsAreKept) {
-  start("");
+  answer("");
   status_text(1, Cyan, "%llu%%", 7);
   status_text(10, Cyan, "%5lu|", 42);
   status_text(20, Cyan, "%s %x|", 3);  // not an integer conversion: shown as written

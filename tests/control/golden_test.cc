@@ -2,6 +2,7 @@
 // the byte with the files they must write.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -13,13 +14,10 @@ using testing_support::ScratchDirectory;
 
 namespace {
 
-
-const std::string WellsUng = crlf({"1 1000.5 2000.25", "2 -3.75 0.125", "END"});
-const std::string RoadsUng = crlf({"7", "10 20", "10.5 21.25", "12.125 -4", "END", "END"});
-
-const std::string WellsVec = crlf({"1 1", "1000.500000 2000.250000", "2 1", "-3.750000 0.125000", "0 0"});
-const std::string RoadsVec =
-    crlf({"7 3", " 10.000000 20.000000", " 10.500000 21.250000", " 12.125000 -4.000000", "0 0"});
+const std::string WellsUng = testing_support::golden("WELLS.UNG");
+const std::string RoadsUng = testing_support::golden("ROADS.UNG");
+const std::string WellsVec = testing_support::golden("WELLS.VEC");
+const std::string RoadsVec = testing_support::golden("ROADS.VEC");
 
 std::string dvc(const std::string& title, const char* object, const char* span, const char* unit,
                 const char* min_x, const char* max_x, const char* min_y, const char* max_y) {
@@ -36,11 +34,23 @@ void put_in_dos_directory(const ScratchDirectory& dir, const std::string& name, 
   dir.write("C:/DATA/" + name, content);
 }
 
+// The examples' inputs are the documented 38 and 43 bytes (a CR lost from
+// tests/data would show here), and the program writes the documented 60 and
+// 76 bytes of vector file for them.
 TEST(Golden, ExampleFileSizesAreAsDocumented) {
   EXPECT_EQ(WellsUng.size(), 38u);
   EXPECT_EQ(RoadsUng.size(), 43u);
-  EXPECT_EQ(WellsVec.size(), 60u);
-  EXPECT_EQ(RoadsVec.size(), 76u);
+  struct Case {
+    const std::string& ung;
+    std::uintmax_t vec_size;
+  };
+  for (const Case& c : {Case{WellsUng, 60}, Case{RoadsUng, 76}}) {
+    ScratchDirectory dir;
+    dir.write("IN.UNG", c.ung);
+    auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "OUT.VEC"), c.vec_size);
+  }
 }
 
 TEST(Golden, PointFileConvertsToRecordsAndDocumentation) {
@@ -50,9 +60,7 @@ TEST(Golden, PointFileConvertsToRecordsAndDocumentation) {
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(dir.read("C:/DATA/WELLS.VEC"), WellsVec);
-  EXPECT_EQ(dir.read("C:/DATA/WELLS.DVC"),
-            dvc("C:\\DATA\\WELLS.UNG", "point", "1.000000E+00", "m", "-3.750000E+00", "1.000500E+03",
-                "1.250000E-01", "2.000250E+03"));
+  EXPECT_EQ(dir.read("C:/DATA/WELLS.DVC"), testing_support::golden("WELLS.DVC"));
 }
 
 TEST(Golden, LineFileConvertsToRecordsAndDocumentation) {
@@ -61,9 +69,7 @@ TEST(Golden, LineFileConvertsToRecordsAndDocumentation) {
   auto result = run_kavlor({"C:\\DATA\\ROADS.UNG", "C:\\DATA\\ROADS.UNG"}, "2.5e3\nf\n", dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(dir.read("C:/DATA/ROADS.VEC"), RoadsVec);
-  EXPECT_EQ(dir.read("C:/DATA/ROADS.DVC"),
-            dvc("C:\\DATA\\ROADS.UNG", "line", "2.500000E+03", "ft", "1.000000E+01", "1.212500E+01",
-                "-4.000000E+00", "2.125000E+01"));
+  EXPECT_EQ(dir.read("C:/DATA/ROADS.DVC"), testing_support::golden("ROADS.DVC"));
 }
 
 // Bounds of whole files, and the span as the operator typed it.
@@ -92,16 +98,34 @@ TEST_P(GoldenBounds, DocumentationFileShowsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GoldenBounds,
-    testing::Values(
-        BoundsCase{"SinglePoint", crlf({"1 5 -7", "END"}), "1\nk\n", "point", "1.000000E+00", "km",
-                   {"5.000000E+00", "5.000000E+00", "-7.000000E+00", "-7.000000E+00"}},
-        BoundsCase{"TwoLines", crlf({"1", "0 0", "10 5", "END", "2", "-2 3", "4 8", "END", "END"}), "0\ni\n",
-                   "line", "0.000000E+00", "mi",
-                   {"-2.000000E+00", "1.000000E+01", "0.000000E+00", "8.000000E+00"}},
-        BoundsCase{"EmptyCoverageKeepsStartingBounds", crlf({"END"}), "-1\nd\n", "point", "-1.000000E+00", "deg",
-                   {"9.220000E+18", "-9.220000E+20", "9.220000E+18", "-9.220000E+18"}},
-        BoundsCase{"HugeSpan", WellsUng, "1e100\nr\n", "point", "1.000000E+100", "rad",
-                   {"-3.750000E+00", "1.000500E+03", "1.250000E-01", "2.000250E+03"}}),
+    testing::Values(BoundsCase{"SinglePoint",
+                               crlf({"1 5 -7", "END"}),
+                               "1\nk\n",
+                               "point",
+                               "1.000000E+00",
+                               "km",
+                               {"5.000000E+00", "5.000000E+00", "-7.000000E+00", "-7.000000E+00"}},
+                    BoundsCase{"TwoLines",
+                               crlf({"1", "0 0", "10 5", "END", "2", "-2 3", "4 8", "END", "END"}),
+                               "0\ni\n",
+                               "line",
+                               "0.000000E+00",
+                               "mi",
+                               {"-2.000000E+00", "1.000000E+01", "0.000000E+00", "8.000000E+00"}},
+                    BoundsCase{"EmptyCoverageKeepsStartingBounds",
+                               crlf({"END"}),
+                               "-1\nd\n",
+                               "point",
+                               "-1.000000E+00",
+                               "deg",
+                               {"9.220000E+18", "-9.220000E+20", "9.220000E+18", "-9.220000E+18"}},
+                    BoundsCase{"HugeSpan",
+                               WellsUng,
+                               "1e100\nr\n",
+                               "point",
+                               "1.000000E+100",
+                               "rad",
+                               {"-3.750000E+00", "1.000500E+03", "1.250000E-01", "2.000250E+03"}}),
     [](const testing::TestParamInfo<BoundsCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(Golden, CoverageWithoutRecordsWritesTheTerminatorAlone) {
@@ -142,8 +166,9 @@ TEST(Golden, OutputArgumentLosesItsLastFourCharacters) {
     const char* vec;
     const char* dvc;
   };
-  for (const Case& c : {Case{"out/roads.ung", "out/roads.VEC", "out/roads.DVC"}, Case{"ROADS", "R.VEC", "R.DVC"},
-                        Case{"ROAD", ".VEC", ".DVC"}, Case{"ROADS.TXT", "ROADS.VEC", "ROADS.DVC"}}) {
+  for (const Case& c :
+       {Case{"out/roads.ung", "out/roads.VEC", "out/roads.DVC"}, Case{"ROADS", "R.VEC", "R.DVC"},
+        Case{"ROAD", ".VEC", ".DVC"}, Case{"ROADS.TXT", "ROADS.VEC", "ROADS.DVC"}}) {
     ScratchDirectory dir;
     std::filesystem::create_directory(dir.path() / "out");
     dir.write("roads.ung", RoadsUng);
@@ -157,8 +182,9 @@ TEST(Golden, OutputArgumentLosesItsLastFourCharacters) {
 TEST(Golden, SampleFilesConvert) {
   for (const char* sample : {"WELLS", "ROADS"}) {
     ScratchDirectory dir;
-    std::filesystem::copy_file(std::filesystem::path(KAVLOR_SOURCE_DIR) / "samples" / (std::string(sample) + ".UNG"),
-                               dir.path() / "IN.UNG");
+    std::filesystem::copy_file(
+        std::filesystem::path(KAVLOR_SOURCE_DIR) / "samples" / (std::string(sample) + ".UNG"),
+        dir.path() / "IN.UNG");
     auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
     EXPECT_EQ(result.exit_status, 0) << sample << ": " << result.err;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"IN.UNG", "OUT.DVC", "OUT.VEC"})) << sample;

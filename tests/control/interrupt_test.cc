@@ -26,7 +26,7 @@ using testing_support::TerminalSession;
 constexpr std::chrono::seconds Limit(20);
 constexpr int LargePoints = 1000000;
 
-const std::string WellsUng = "1 1000.5 2000.25\r\n2 -3.75 0.125\r\nEND\r\n";
+const std::string WellsUng = testing_support::golden("WELLS.UNG");
 // What stands under the output names before the run.
 const std::string OldVec = "earlier vector file\r\n";
 const std::string OldDvc = "earlier documentation file\r\n";

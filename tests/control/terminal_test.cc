@@ -42,26 +42,16 @@ constexpr int GreyBackground = 47;
 
 constexpr std::chrono::seconds Limit(20);
 
-const std::string WellsUng = "1 1000.5 2000.25\r\n2 -3.75 0.125\r\nEND\r\n";
-const std::string WellsVec = "1 1\r\n1000.500000 2000.250000\r\n2 1\r\n-3.750000 0.125000\r\n0 0\r\n";
-const std::string RoadsUng = "7\r\n10 20\r\n10.5 21.25\r\n12.125 -4\r\nEND\r\nEND\r\n";
-// Vertex lines begin with a blank.
-const std::string RoadsVec =
-    "7 3\r\n 10.000000 20.000000\r\n 10.500000 21.250000\r\n 12.125000 -4.000000\r\n0 0\r\n";
+const std::string WellsUng = testing_support::golden("WELLS.UNG");
+const std::string WellsVec = testing_support::golden("WELLS.VEC");
+const std::string RoadsUng = testing_support::golden("ROADS.UNG");
+const std::string RoadsVec = testing_support::golden("ROADS.VEC");
 
-std::string wells_dvc(const std::string& in_path, const std::string& span, const std::string& unit) {
-  return "title       : Conversion of " + in_path +
-         "\r\n"
-         "data type   : integer\r\n"
-         "file type   : ascii\r\n"
-         "object type : point\r\n"
-         "coord. span :   " +
-         span + "\r\ncoord. unit : " + unit +
-         "\r\n"
-         "min X       : -3.750000E+00\r\n"
-         "max X       : 1.000500E+03\r\n"
-         "min Y       : 1.250000E-01\r\n"
-         "max Y       : 2.000250E+03\r\n";
+// The documentation file of WELLS converted as `in_path`, the span 1 in m.
+std::string wells_dvc(const std::string& in_path) {
+  std::string dvc = testing_support::golden("WELLS.DVC");
+  const std::string golden_path = "C:\\DATA\\WELLS.UNG";
+  return dvc.replace(dvc.find(golden_path), golden_path.size(), in_path);
 }
 
 bool shows(const PaneCapture& screen, int row, int col, std::string_view text) {
@@ -253,7 +243,7 @@ TEST_F(TerminalRun, InteractiveRunAcceptsTheProposal) {
   expect_cleared(session);
   EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"WELLS.DVC", "WELLS.UNG", "WELLS.VEC"}));
   EXPECT_EQ(scratch.read("WELLS.VEC"), WellsVec);
-  EXPECT_EQ(scratch.read("WELLS.DVC"), wells_dvc(".\\WELLS.UNG", "1.000000E+00", "m"));
+  EXPECT_EQ(scratch.read("WELLS.DVC"), wells_dvc(".\\WELLS.UNG"));
 }
 
 TEST_F(TerminalRun, RefusalAsksForAnotherDirectoryAndName) {
@@ -278,7 +268,7 @@ TEST_F(TerminalRun, RefusalAsksForAnotherDirectoryAndName) {
   EXPECT_EQ(session.wait_for_exit(Limit), 0);
   EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"WELLS.UNG", "out"}));
   EXPECT_EQ(scratch.read("out/NEW.VEC"), WellsVec);
-  EXPECT_EQ(scratch.read("out/NEW.DVC"), wells_dvc(".\\WELLS.UNG", "1.000000E+00", "m"));
+  EXPECT_EQ(scratch.read("out/NEW.DVC"), wells_dvc(".\\WELLS.UNG"));
 }
 
 // An operator on this host types the directory and name as they are; the

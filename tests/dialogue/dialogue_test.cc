@@ -2,9 +2,7 @@
 // headless console whose standard input holds the operator's answers.
 #include "dialogue/dialogue.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "failure/run_end.h"
 #include "state/conversion_state.h"
 #include "support/ending.h"
+#include "support/headless.h"
 #include "support/program.h"
 
 namespace {
@@ -24,36 +23,7 @@ using console::Cell;
 using console::Screen;
 using console::TerminalDefault;
 
-class Dialogue : public ::testing::Test {
- protected:
-  void TearDown() override {
-    console::close();
-    close_streams();
-  }
-
-  // Standard input with `answers`, then its end; a fresh state and console.
-  void answer(const std::string& answers) {
-    close_streams();
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    ASSERT_EQ(::write(fds[1], answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
-    ::close(fds[1]);
-    int devnull = ::open("/dev/null", O_WRONLY);
-    ASSERT_GE(devnull, 0);
-    streams_ = {fds[0], devnull, devnull};
-    State = ConversionState{};
-    console::open(streams_);
-  }
-
-  console::Streams streams_{-1, -1, -1};
-
- private:
-  void close_streams() {
-    if (streams_.in >= 0) ::close(streams_.in);
-    if (streams_.out >= 0) ::close(streams_.out);
-    streams_ = {-1, -1, -1};
-  }
-};
+using Dialogue = testing_support::HeadlessConsole;
 
 TEST_F(Dialogue, WelcomeScreenMatchesItsLayoutCellByCell) {
   answer("x\n");
@@ -96,7 +66,12 @@ TEST_F(Dialogue, WelcomeScreenMatchesItsLayoutCellByCell) {
     }
   EXPECT_EQ(screen.cursor_col, 54);
   EXPECT_EQ(screen.cursor_row, 20);
-  EXPECT_EQ(bands[2].text.size(), 77u);
+  // The description stands on a cyan band 77 columns wide.
+  for (int row = 4; row <= 8; ++row) {
+    int cyan = 0;
+    for (int col = 1; col <= Screen::Columns; ++col) cyan += screen.at(col, row).bg == console::Cyan ? 1 : 0;
+    EXPECT_EQ(cyan, 77) << "row " << row;
+  }
 }
 
 TEST_F(Dialogue, WelcomeScreenWaitsForExactlyOneKey) {
@@ -163,6 +138,7 @@ const Naming namings[] = {
 TEST_F(Dialogue, FillsTheNamesFromTheAnswers) {
   for (const Naming& n : namings) {
     SCOPED_TRACE(n.answers);
+    State = ConversionState{};
     answer(n.answers);
     Get_Filenames(n.InOut);
     EXPECT_EQ(State.InPath, n.InPath);
@@ -278,7 +254,7 @@ TEST_F(Dialogue, InteractiveRunAsksForOutputNamesOnlyAfterARefusal) {
     SCOPED_TRACE(r.answers);
     answer(r.answers);
     const char* argv[] = {"kavlor"};
-    run(1, argv, streams_);
+    run(1, argv, streams());
     EXPECT_EQ(State.InPath, "C:\\DATA\\ROADS.UNG");
     EXPECT_EQ(State.VecOutPath, r.VecOutPath);
   }

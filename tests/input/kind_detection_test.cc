@@ -8,6 +8,7 @@
 #include "failure/run_end.h"
 #include "in_process.h"
 #include "support/ending.h"
+#include "support/program.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ struct KindCase {
   friend void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 };
 
-const std::string Wells = "1 1000.5 2000.25\r\n2 -3.75 0.125\r\nEND\r\n";
-const std::string Roads = "7\r\n10 20\r\n10.5 21.25\r\n12.125 -4\r\nEND\r\nEND\r\n";
+const std::string Wells = testing_support::golden("WELLS.UNG");
+const std::string Roads = testing_support::golden("ROADS.UNG");
 
 const KindCase KindCases[] = {
     {"PointFile", Wells, 'P'},

@@ -1,8 +1,8 @@
 // Whole command-line runs over ungenerate files the readers accept in their
 // many written forms, and over malformed ones: each malformed input ends the
 // run with status 1, its FILE:LINE: message, and no file written.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +14,7 @@
 
 #include "control/driver.h"
 #include "host/host_files.h"
+#include "support/headless.h"
 #include "support/program.h"
 
 using testing_support::crlf;
@@ -299,13 +300,14 @@ TEST(ReaderRuns, LargeFilesAreWrittenToTheByteAcrossEveryBoundary) {
 
 // An input that cannot be read to its end is a failed run, not a short one:
 // the read fails in the middle of a file of several buffers' worth.
-TEST(ReaderRuns, AReadErrorInTheMiddleFailsTheRunAndLeavesNoOutput) {
-  ScratchDirectory dir;
+using ReaderRunsInProcess = testing_support::HeadlessConsole;
+
+TEST_F(ReaderRunsInProcess, AReadErrorInTheMiddleFailsTheRunAndLeavesNoOutput) {
   std::string ung;
   for (int i = 0; ung.size() < 3 * 1024 * 1024; ++i) ung += std::to_string(i) + " 1000.5 2000.25\r\n";
-  std::string in_path = dir.write("IN.UNG", ung + "END\r\n").string();
-  std::string out_path = (dir.path() / "OUT.UNG").string();
-  dir.write("answers", "1\nm\n");
+  std::string in_path = dir_.write("IN.UNG", ung + "END\r\n").string();
+  std::string out_path = (dir_.path() / "OUT.UNG").string();
+  answer("1\nm\n");
 
   int reads = 0;
   host_files().read = [&](int fd, void* buffer, size_t size) -> ssize_t {
@@ -316,21 +318,13 @@ TEST(ReaderRuns, AReadErrorInTheMiddleFailsTheRunAndLeavesNoOutput) {
     return ::read(fd, buffer, size);
   };
   const char* argv[] = {"kavlor", in_path.c_str(), out_path.c_str(), nullptr};
-  int answers = ::open((dir.path() / "answers").c_str(), O_RDONLY | O_CLOEXEC);
-  int err[2];
-  ASSERT_EQ(::pipe2(err, O_CLOEXEC | O_NONBLOCK), 0);
-  int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  int status = run(3, argv, console::Streams{answers, null_fd, err[1]});
+  int status = run(3, argv, streams());
   host_files() = real_host_files();
-  char text[4096] = {};
-  ssize_t length = ::read(err[0], text, sizeof text - 1);
-  for (int fd : {answers, null_fd, err[0], err[1]}) ::close(fd);
 
   EXPECT_EQ(status, 1);
-  std::string message = length > 0 ? std::string(text, static_cast<std::size_t>(length)) : "";
-  EXPECT_NE(message.find("the input cannot be read on from here: Input/output error"), std::string::npos)
-      << message;
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"IN.UNG", "answers"}));
+  EXPECT_NE(errors().find("the input cannot be read on from here: Input/output error"), std::string::npos)
+      << errors();
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"IN.UNG"}));
 }
 
 }  // namespace

@@ -44,54 +44,45 @@ TEST_F(DocumentationFile, PointExampleGivesTheTenLines) {
   Make_DVC();
   Terminator_Rite();
   Close_Out_Files();
-  EXPECT_EQ(dir_.read("OUT.DVC"),
-            "title       : Conversion of C:\\DATA\\WELLS.UNG\r\n"
-            "data type   : integer\r\n"
-            "file type   : ascii\r\n"
-            "object type : point\r\n"
-            "coord. span :   1.000000E+00\r\n"
-            "coord. unit : m\r\n"
-            "min X       : -3.750000E+00\r\n"
-            "max X       : 1.000500E+03\r\n"
-            "min Y       : 1.250000E-01\r\n"
-            "max Y       : 2.000250E+03\r\n");
+  EXPECT_EQ(dir_.read("OUT.DVC"), testing_support::golden("WELLS.DVC"));
 }
 
 // The answers, the span and unit they give, and how often each prompt shows.
-TEST_F(DocumentationFile, SpanAndUnitComeFromTheAnswers) {
-  struct Case {
-    const char* answers;
-    const char* span;
-    const char* unit;
-    int span_prompts;
-    int unit_prompts;
-  };
-  const Case cases[] = {
-      {"2.5e3\nf\n", "2.500000E+03", "ft", 1, 1},      {"1\nx\n\nK\n", "1.000000E+00", "km", 1, 3},
-      {"12 m\nd\n", "1.200000E+01", "deg", 1, 1},      {"\n\n-1\ni\n", "-1.000000E+00", "mi", 1, 1},
-      {"metres\n0\nr\n", "0.000000E+00", "rad", 2, 1}, {"1e999\n.5\nm\n", "5.000000E-01", "m", 2, 1},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    answer(c.answers);
-    State.File_ID = 'L';
-    Open_Out_File();
-    Make_DVC();
-    EXPECT_EQ(rows_showing("Enter the ground distance spanned by a co-ord distance of 1:"), c.span_prompts)
-        << c.answers;
-    EXPECT_EQ(rows_showing("Enter the units of this measurement ( m, ft, km, mi, deg, rad):"), c.unit_prompts)
-        << c.answers;
-    Terminator_Rite();
-    Close_Out_Files();
-    std::string text = dir_.read("OUT.DVC");
-    EXPECT_NE(text.find(std::string("object type : line\r\ncoord. span :   ") + c.span +
-                        "\r\ncoord. unit : " + c.unit + "\r\n"),
-              std::string::npos)
-        << c.answers << "\n"
-        << text;
-    TearDown();
-  }
+struct Answers {
+  const char* answers;
+  const char* span;
+  const char* unit;
+  int span_prompts;
+  int unit_prompts;
+  friend void PrintTo(const Answers& c, std::ostream* os) { *os << testing::PrintToString(c.answers); }
+};
+
+class SpanAndUnit : public DocumentationFile, public testing::WithParamInterface<Answers> {};
+
+TEST_P(SpanAndUnit, ComeFromTheAnswers) {
+  const Answers& c = GetParam();
+  answer(c.answers);
+  State.File_ID = 'L';
+  Open_Out_File();
+  Make_DVC();
+  EXPECT_EQ(rows_showing("Enter the ground distance spanned by a co-ord distance of 1:"), c.span_prompts);
+  EXPECT_EQ(rows_showing("Enter the units of this measurement ( m, ft, km, mi, deg, rad):"), c.unit_prompts);
+  Terminator_Rite();
+  Close_Out_Files();
+  std::string text = dir_.read("OUT.DVC");
+  EXPECT_NE(text.find(std::string("object type : line\r\ncoord. span :   ") + c.span +
+                      "\r\ncoord. unit : " + c.unit + "\r\n"),
+            std::string::npos)
+      << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpanAndUnit,
+                         testing::Values(Answers{"2.5e3\nf\n", "2.500000E+03", "ft", 1, 1},
+                                         Answers{"1\nx\n\nK\n", "1.000000E+00", "km", 1, 3},
+                                         Answers{"12 m\nd\n", "1.200000E+01", "deg", 1, 1},
+                                         Answers{"\n\n-1\ni\n", "-1.000000E+00", "mi", 1, 1},
+                                         Answers{"metres\n0\nr\n", "0.000000E+00", "rad", 2, 1},
+                                         Answers{"1e999\n.5\nm\n", "5.000000E-01", "m", 2, 1}));
 
 TEST_F(DocumentationFile, UnitPromptShowsTheKeyLettersInRedOnBlack) {
   answer("1\nm\n");

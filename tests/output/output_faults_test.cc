@@ -16,11 +16,12 @@
 #include "console/console.h"
 #include "control/driver.h"
 #include "host/host_files.h"
+#include "support/headless.h"
 #include "support/program.h"
 
 namespace {
 
-const std::string WellsUng = "1 1000.5 2000.25\r\n2 -3.75 0.125\r\nEND\r\n";
+const std::string WellsUng = testing_support::golden("WELLS.UNG");
 const std::string OldVec = "old vector file\r\n";
 const std::string OldDvc = "old documentation file\r\n";
 
@@ -29,33 +30,25 @@ struct Outcome {
   std::string errors;
 };
 
-class OutputFaults : public testing::Test {
+class OutputFaults : public testing_support::HeadlessConsole {
  protected:
-  void SetUp() override { dir_.write("IN.UNG", WellsUng); }
-  void TearDown() override { host_files() = real_host_files(); }
+  void SetUp() override {
+    HeadlessConsole::SetUp();
+    dir_.write("IN.UNG", WellsUng);
+  }
 
   std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
 
   // One run of "kavlor <input> <output>" answering span 1 and unit m, with
   // the file calls as the test has set them.
   Outcome convert(const std::string& output = "OUT.UNG", const std::string& input = "IN.UNG") {
-    std::FILE* answers = std::tmpfile();
-    std::FILE* errors = std::tmpfile();
-    std::fputs("1\nm\n", answers);
-    std::rewind(answers);
-    int devnull = ::open("/dev/null", O_WRONLY);
+    answer("1\nm\n");
     std::string in = path(input);
     std::string out = path(output);
     const char* argv[] = {"kavlor", in.c_str(), out.c_str()};
-    int status = run(3, argv, {fileno(answers), devnull, fileno(errors)});
+    int status = run(3, argv, streams());
     host_files() = real_host_files();
-    std::rewind(errors);
-    std::string text;
-    for (int ch; (ch = std::fgetc(errors)) != EOF;) text += static_cast<char>(ch);
-    std::fclose(answers);
-    std::fclose(errors);
-    ::close(devnull);
-    return {status, text};
+    return {status, errors()};
   }
 
   // Every entry of the directory with its content.

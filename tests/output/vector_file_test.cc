@@ -3,12 +3,14 @@
 // that are refused before anything is written.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 
+#include "host/host_files.h"
 #include "host/output_file.h"
 #include "output/output_files.h"
 #include "output_fixture.h"
@@ -58,12 +60,12 @@ TEST_F(VectorFile, RecordsAreWrittenToTheByte) {
          set_point(1, 1, 1000.5, 2000.25);
          set_point(2, 2, -3.75, 0.125);
        },
-       crlf({"1 1", "1000.500000 2000.250000", "2 1", "-3.750000 0.125000", "0 0"})},
+       testing_support::golden("WELLS.VEC")},
       {"one line",
        [] {
          set_line(7, {{10, 20}, {10.5, 21.25}, {12.125, -4}});
        },
-       crlf({"7 3", " 10.000000 20.000000", " 10.500000 21.250000", " 12.125000 -4.000000", "0 0"})},
+       testing_support::golden("ROADS.VEC")},
       {"no records", [] {}, "0 0\r\n"},
       {"IDs of 32 bits as read",
        [] {
@@ -173,71 +175,75 @@ void open_as_input(const std::string& path) {
 
 // Each refusal names the path and the reason, ends the run with status 1,
 // and leaves the directory as it was.
-TEST_F(VectorFile, OutputsThatCannotBeCreatedAreRefusedWithTheReason) {
-  struct Case {
-    const char* name;
-    std::function<void(VectorFile&)> arrange;
-    bool vec_refused;  // else the documentation file is
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"missing directory",
-       [](VectorFile& t) {
-         State.VecOutPath = t.path("none/OUT.VEC");
-         State.DvcOutPath = t.path("none/OUT.DVC");
-       },
-       true, "No such file or directory"},
-      {"output is the input",
-       [](VectorFile& t) {
-         t.dir_.write("OUT.DVC", "1 1 1\r\nEND\r\n");
-         open_as_input(t.path("OUT.DVC"));
-       },
-       false, "It is the input file"},
-      {"output is a directory", [](VectorFile& t) { std::filesystem::create_directory(t.path("OUT.VEC")); },
-       true, "Is a directory"},
-      {"existing file may not be written",
-       [](VectorFile& t) {
-         t.dir_.write("OUT.DVC", "kept");
-         ::chmod(t.path("OUT.DVC").c_str(), 0444);
-         // Root may write it all the same: the host refuses as it would
-         // refuse anyone else.
-         auto real_open = real_host_files().open;
-         std::string target = t.path("OUT.DVC");
-         host_files().open = [real_open, target](const char* path, int flags, mode_t mode) {
-           if (path == target && geteuid() == 0) {
-             errno = EACCES;
-             return -1;
-           }
-           return real_open(path, flags, mode);
-         };
-       },
-       false, "Permission denied"},
-      {"documentation file cannot be made",
-       [](VectorFile&) {
-         auto real_open = real_host_files().open;
-         host_files().open = [real_open](const char* path, int flags, mode_t mode) {
-           if (std::string(path).find(".OUT.DVC.") != std::string::npos) {
-             errno = EMFILE;
-             return -1;
-           }
-           return real_open(path, flags, mode);
-         };
-       },
-       false, "Too many open files"},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    c.arrange(*this);
-    std::vector<std::string> before = dir_.entries();
-    EXPECT_EQ(testing_support::exit_status_of([] { Open_Out_File(); }), 1) << c.name;
-    std::string refused = c.vec_refused ? State.VecOutPath : State.DvcOutPath;
-    EXPECT_EQ(errors(), refused + " was not opened! " + c.reason + "\n") << c.name;
-    State.VecOutput.reset();  // as the driver does after a failure
-    EXPECT_EQ(dir_.entries(), before) << c.name;
-    TearDown();
-    std::filesystem::remove_all(path("OUT.VEC"));
-    std::filesystem::remove_all(path("OUT.DVC"));
-  }
+struct Refusal {
+  const char* name;
+  std::function<void(VectorFile&)> arrange;
+  bool vec_refused;  // else the documentation file is
+  const char* reason;
+  friend void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutputThatCannotBeCreated : public VectorFile, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(OutputThatCannotBeCreated, IsRefusedWithTheReason) {
+  const Refusal& c = GetParam();
+  c.arrange(*this);
+  std::vector<std::string> before = dir_.entries();
+  EXPECT_EQ(testing_support::exit_status_of([] { Open_Out_File(); }), 1);
+  std::string refused = c.vec_refused ? State.VecOutPath : State.DvcOutPath;
+  EXPECT_EQ(errors(), refused + " was not opened! " + c.reason + "\n");
+  State.VecOutput.reset();  // as the driver does after a failure
+  EXPECT_EQ(dir_.entries(), before);
 }
+
+const Refusal Refusals[] = {
+    Refusal{"MissingDirectory",
+            [](VectorFile& t) {
+              State.VecOutPath = t.path("none/OUT.VEC");
+              State.DvcOutPath = t.path("none/OUT.DVC");
+            },
+            true, "No such file or directory"},
+    Refusal{"OutputIsTheInput",
+            [](VectorFile& t) {
+              t.dir_.write("OUT.DVC", "1 1 1\r\nEND\r\n");
+              open_as_input(t.path("OUT.DVC"));
+            },
+            false, "It is the input file"},
+    Refusal{"OutputIsADirectory", [](VectorFile& t) { std::filesystem::create_directory(t.path("OUT.VEC")); },
+            true, "Is a directory"},
+    Refusal{"ExistingFileMayNotBeWritten",
+            [](VectorFile& t) {
+              t.dir_.write("OUT.DVC", "kept");
+              ::chmod(t.path("OUT.DVC").c_str(), 0444);
+              // Root may write it all the same: the host refuses as it
+              // would refuse anyone else.
+              auto real_open = real_host_files().open;
+              std::string target = t.path("OUT.DVC");
+              host_files().open = [real_open, target](const char* path, int flags, mode_t mode) {
+                if (path == target && geteuid() == 0) {
+                  errno = EACCES;
+                  return -1;
+                }
+                return real_open(path, flags, mode);
+              };
+            },
+            false, "Permission denied"},
+    Refusal{"DocumentationFileCannotBeMade",
+            [](VectorFile&) {
+              auto real_open = real_host_files().open;
+              host_files().open = [real_open](const char* path, int flags, mode_t mode) {
+                if (std::string(path).find(".OUT.DVC.") != std::string::npos) {
+                  errno = EMFILE;
+                  return -1;
+                }
+                return real_open(path, flags, mode);
+              };
+            },
+            false, "Too many open files"}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputThatCannotBeCreated, testing::ValuesIn(Refusals),
+                         [](const testing::TestParamInfo<Refusal>& case_info) {
+                           return std::string(case_info.param.name);
+                         });
 
 }  // namespace

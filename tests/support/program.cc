@@ -194,6 +194,14 @@ ProgramResult RunningKavlor::wait() {
   return result;
 }
 
+std::string golden(const std::string& name) {
+  std::ifstream file(std::filesystem::path(KAVLOR_SOURCE_DIR) / "tests" / "data" / name, std::ios::binary);
+  if (!file) throw std::runtime_error("no golden file " + name);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
 std::string generated_point_file(int points) {
   std::string text;
   text.reserve(static_cast<std::size_t>(points) * 32 + 8);

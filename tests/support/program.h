@@ -21,6 +21,12 @@ inline std::string crlf(std::initializer_list<const char*> lines) {
   return text;
 }
 
+// The golden file NAME of tests/data, byte for byte: the two examples
+// WELLS (points) and ROADS (one line) as .UNG inputs, and the .VEC and .DVC
+// files they convert to, as C:\DATA\NAME.UNG, WELLS with the span 1 in m
+// and ROADS with 2.5e3 in ft.
+std::string golden(const std::string& name);
+
 struct ProgramResult {
   int exit_status = -1;  // 128 + N when the program died of signal N
   std::string out;
