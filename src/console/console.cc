@@ -18,6 +18,7 @@
 #include "console/escape_codes.h"
 #include "console/render.h"
 #include "console/terminal.h"
+#include "host/retry.h"
 
 namespace console {
 namespace parts {
@@ -67,8 +68,7 @@ void close_terminal(bool failed) {
 
 void write_fd(int fd, std::string_view text) {
   while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = retry_interrupted([&] { return ::write(fd, text.data(), text.size()); });
     if (n <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(n));
   }

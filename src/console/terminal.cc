@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "console/console.h"
+#include "host/retry.h"
 
 namespace console::terminal {
 namespace {
@@ -78,15 +79,11 @@ int KeyReader::peek(int timeout_ms) {
   if (pos_ < buffer_.size()) return static_cast<unsigned char>(buffer_[pos_]);
   if (timeout_ms >= 0) {
     pollfd ready{fd_, POLLIN, 0};
-    int count = 0;
-    do count = ::poll(&ready, 1, timeout_ms);
-    while (count < 0 && errno == EINTR);
+    int count = retry_interrupted([&] { return ::poll(&ready, 1, timeout_ms); });
     if (count <= 0) return -1;
   }
   char chunk[256];
-  ssize_t got = 0;
-  do got = ::read(fd_, chunk, sizeof chunk);
-  while (got < 0 && errno == EINTR);
+  ssize_t got = retry_interrupted([&] { return ::read(fd_, chunk, sizeof chunk); });
   if (got <= 0) return -1;
   buffer_.assign(chunk, static_cast<std::size_t>(got));
   pos_ = 0;

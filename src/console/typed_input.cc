@@ -12,6 +12,7 @@
 #include "console/number.h"
 #include "console/terminal.h"
 #include "failure/run_end.h"
+#include "host/retry.h"
 
 namespace console {
 namespace parts {
@@ -62,9 +63,7 @@ class LineInput {
     data_.erase(0, pos_);
     pos_ = 0;
     char chunk[4096];
-    ssize_t got = 0;
-    do got = ::read(fd_, chunk, sizeof chunk);
-    while (got < 0 && errno == EINTR);
+    ssize_t got = retry_interrupted([&] { return ::read(fd_, chunk, sizeof chunk); });
     if (got <= 0) {
       ended_ = true;
       return false;

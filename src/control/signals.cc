@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "host/output_file.h"
+#include "host/staged_output.h"
 
 namespace {
 

@@ -75,7 +75,7 @@ std::string ambiguity(std::string_view part, const std::vector<std::string>& mat
 // resolve alike: a part that matches no entry is kept as written, so a file
 // to be created gets the name it was given and a missing input fails to open
 // with the host's own reason.
-HostPath host_path_for(std::string_view dos_path, bool /*creating*/) {
+HostPath host_path_for(std::string_view dos_path) {
   // The host's calls would end the name at a NUL and open some other file.
   if (dos_path.find('\0') != std::string_view::npos) return HostPath{{}, "The name holds a NUL character"};
   std::string as_written(dos_path);

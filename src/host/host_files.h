@@ -34,12 +34,11 @@ HostFileCalls real_host_files();
 // '\' and '/' separate the parts of a path; a path that exists as written is
 // used as written; otherwise each part that does not exist as written is
 // matched against its directory's entries without regard to case, and a
-// single match is used. `error` is set (and `path` left empty) when such a
-// part matches several entries.
-// `creating`: the last part names a file to be created, which keeps the name
-// as written when it matches no entry.
+// single match is used; a part that matches none is kept as written, so a
+// file to be created gets the name it was given. `error` is set (and `path`
+// left empty) when such a part matches several entries.
 struct HostPath {
   std::string path;
   std::string error;
 };
-HostPath host_path_for(std::string_view dos_path, bool creating);
+HostPath host_path_for(std::string_view dos_path);

@@ -16,6 +16,7 @@
 
 #include "failure/run_end.h"
 #include "host/host_files.h"
+#include "host/retry.h"
 
 namespace {
 
@@ -144,12 +145,11 @@ bool InputFile::fill(const char* keep) {
   end_ = front + kept;
   while (!input_ended_ && end_ == front + kept && kept < BufferSize) {
     char* data = front + kept;
-    ssize_t count = host_files().read(fd_, data, std::min(ReadSize, BufferSize - kept));
+    ssize_t count = retry_interrupted(
+        [&] { return host_files().read(fd_, data, std::min(ReadSize, BufferSize - kept)); });
     if (count < 0) {
-      int error = errno;
-      if (error == EINTR) continue;
       fail(name_ + ":" + std::to_string(line_) +
-           ": the input cannot be read on from here: " + std::strerror(error));
+           ": the input cannot be read on from here: " + std::strerror(errno));
     }
     if (count == 0) input_ended_ = true;
     end_ += decode(data, static_cast<std::size_t>(count));

@@ -23,7 +23,7 @@ const char* not_regular_reason(mode_t mode) {
 
 // Opens the input for reading, or ends the run saying why it cannot be.
 std::unique_ptr<InputFile> open_input() {
-  HostPath host = host_path_for(State.InPath, false);
+  HostPath host = host_path_for(State.InPath);
   if (!host.error.empty()) fail_not_opened(State.InPath, host.error, false);
   // Without O_NONBLOCK a FIFO would hang here; a regular file ignores it.
   int fd = host_files().open(host.path.c_str(), O_RDONLY | O_NONBLOCK, 0);

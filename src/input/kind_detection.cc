@@ -7,6 +7,7 @@
 
 #include "failure/run_end.h"
 #include "host/host_files.h"
+#include "host/retry.h"
 
 namespace {
 
@@ -64,11 +65,7 @@ char detect_kind(int fd, off_t size, std::string_view name) {
   while (start > 0) {
     std::size_t length = static_cast<std::size_t>(std::min<off_t>(start, ChunkSize));
     start -= static_cast<off_t>(length);
-    ssize_t count = host_files().pread(fd, chunk, length, start);
-    if (count < 0 && errno == EINTR) {
-      start += static_cast<off_t>(length);
-      continue;
-    }
+    ssize_t count = retry_interrupted([&] { return host_files().pread(fd, chunk, length, start); });
     if (count != static_cast<ssize_t>(length)) {
       std::string reason = count < 0 ? std::strerror(errno) : "the file became shorter while it was read";
       fail(std::string(name) + ": the end of the file cannot be read: " + reason);

@@ -58,7 +58,7 @@ inline char* write_id(char* out, const char* text, const char* stop, std::int32_
 // anything else (the END marker, a number of another form, a point spread
 // over lines, the end of what is buffered), where the steps for any point go
 // on. Returns the count of points read in all.
-std::uint64_t read_points_quickly(InputFile& input, OutputFile& vec, std::uint64_t PointCount) {
+std::uint64_t read_points_quickly(InputFile& input, StagedOutput& vec, std::uint64_t PointCount) {
   const char* p = input.cursor();
   const char* const end = input.end();
   std::uint64_t line_ends = 0;

@@ -25,7 +25,7 @@ char* put(char* out, const char* text, std::size_t size) {
 
 const CoordinateText NoText{};
 
-OutputFile& vector_file() {
+StagedOutput& vector_file() {
   if (!State.VecOutput) fail("Internal error: the vector file is not open");
   return *State.VecOutput;
 }
@@ -36,13 +36,13 @@ void require_slots(std::size_t count, std::size_t table_size) {
   if (count >= table_size) fail("Internal error: a record names a slot past the end of its table");
 }
 
-std::unique_ptr<OutputFile> create_output(const std::string& path) {
-  HostPath host = host_path_for(path, /*creating=*/true);
+std::unique_ptr<StagedOutput> create_output(const std::string& path) {
+  HostPath host = host_path_for(path);
   if (!host.error.empty()) fail_not_opened(path, host.error, /*black_background=*/true);
   std::optional<FileIdentity> input;
   if (State.Input) input = FileIdentity{State.Input->device(), State.Input->inode()};
   std::string reason;
-  auto file = OutputFile::create(path, host.path, input, reason);
+  auto file = StagedOutput::create(path, host.path, input, reason);
   if (!file) fail_not_opened(path, reason, /*black_background=*/true);
   return file;
 }
@@ -58,7 +58,7 @@ void Point_Rite(std::size_t PointCount) {
   bool texts = State.PointTextSlot == PointCount;
   State.PointTextSlot = 0;
   require_slots(PointCount, std::min(State.PointX.size(), State.PointY.size()));
-  OutputFile& vec = vector_file();
+  StagedOutput& vec = vector_file();
   char* out = vec.reserve(HeaderRoom + record_text::LineRoom);
   out = write_integer(out, State.Feature_ID);
   out = put(out, " 1\r\n", 4);
@@ -72,7 +72,7 @@ void Line_Rite(std::size_t VertexCount) {
   bool texts = State.LineTextVertices == VertexCount;
   State.LineTextVertices = 0;
   require_slots(VertexCount, std::min(State.LineX.size(), State.LineY.size()));
-  OutputFile& vec = vector_file();
+  StagedOutput& vec = vector_file();
   char* out = vec.reserve(HeaderRoom);
   out = write_integer(out, State.Feature_ID);
   *out++ = ' ';

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/input_file.h"
-#include "host/output_file.h"
+#include "host/staged_output.h"
 #include "numbers/numbers.h"
 #include "numbers/record_text.h"
 
@@ -88,8 +88,8 @@ struct ConversionState {
 
   // Streams: each opened once and closed once.
   std::unique_ptr<InputFile> Input;
-  std::unique_ptr<OutputFile> VecOutput;
-  std::unique_ptr<OutputFile> DvcOutput;
+  std::unique_ptr<StagedOutput> VecOutput;
+  std::unique_ptr<StagedOutput> DvcOutput;
 
   // 'P' point file, 'L' line file, once the input has been recognised.
   char File_ID = 0;

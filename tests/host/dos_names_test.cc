@@ -37,30 +37,29 @@ class DosNames : public ::testing::Test {
 TEST_F(DosNames, ResolvesEachPartWithoutRegardToCase) {
   struct Case {
     const char* dos_path;
-    bool creating;
     const char* expected;
   };
   const Case cases[] = {
-      {"data/roads.ung", false, "data/roads.ung"},
-      {"DATA\\ROADS.UNG", false, "data/roads.ung"},
-      {"Data/Sub\\WELLS.UNG", false, "data/sub/Wells.ung"},
+      {"data/roads.ung", "data/roads.ung"},
+      {"DATA\\ROADS.UNG", "data/roads.ung"},
+      {"Data/Sub\\WELLS.UNG", "data/sub/Wells.ung"},
       // A typed trailing backslash doubles the separator.
-      {"DATA\\\\ROADS.UNG", false, "data/roads.ung"},
-      {".\\DATA\\SUB\\..\\ROADS.UNG", false, "./data/sub/../roads.ung"},
+      {"DATA\\\\ROADS.UNG", "data/roads.ung"},
+      {".\\DATA\\SUB\\..\\ROADS.UNG", "./data/sub/../roads.ung"},
       // No drive letters here: C: is a name like any other.
-      {"C:\\DATA\\ROADS.UNG", false, "c:/data/roads.ung"},
+      {"C:\\DATA\\ROADS.UNG", "c:/data/roads.ung"},
       // A name that exists as written is not taken apart.
-      {"data/a\\b.ung", false, "data/a\\b.ung"},
+      {"data/a\\b.ung", "data/a\\b.ung"},
       // A missing part and everything behind it stay as written.
-      {"DATA\\MISSING\\ROADS.UNG", false, "data/MISSING/ROADS.UNG"},
-      {"D:\\OUT\\NEW.VEC", true, "D:/OUT/NEW.VEC"},
+      {"DATA\\MISSING\\ROADS.UNG", "data/MISSING/ROADS.UNG"},
+      {"D:\\OUT\\NEW.VEC", "D:/OUT/NEW.VEC"},
       // A file to be created takes an existing file's name, or its own.
-      {"DATA\\OLD.VEC", true, "data/old.vec"},
-      {"DATA\\ROADS.VEC", true, "data/ROADS.VEC"},
-      {"DATA\\SUB\\WELLS.DVC", true, "data/sub/WELLS.DVC"},
+      {"DATA\\OLD.VEC", "data/old.vec"},
+      {"DATA\\ROADS.VEC", "data/ROADS.VEC"},
+      {"DATA\\SUB\\WELLS.DVC", "data/sub/WELLS.DVC"},
   };
   for (const Case& c : cases) {
-    HostPath host = host_path_for(c.dos_path, c.creating);
+    HostPath host = host_path_for(c.dos_path);
     EXPECT_EQ(host.path, c.expected) << c.dos_path;
     EXPECT_EQ(host.error, "") << c.dos_path;
   }
@@ -71,37 +70,35 @@ TEST_F(DosNames, AbsolutePathsKeepTheirRoot) {
   std::string dos_base = base;
   for (char& ch : dos_base)
     if (ch == '/') ch = '\\';
-  EXPECT_EQ(host_path_for(dos_base + "\\DATA\\ROADS.UNG", false).path, base + "/data/roads.ung");
-  EXPECT_EQ(host_path_for(base + "/DATA/ROADS.VEC", true).path, base + "/data/ROADS.VEC");
+  EXPECT_EQ(host_path_for(dos_base + "\\DATA\\ROADS.UNG").path, base + "/data/roads.ung");
+  EXPECT_EQ(host_path_for(base + "/DATA/ROADS.VEC").path, base + "/data/ROADS.VEC");
 }
 
 TEST_F(DosNames, SeveralMatchesAreRefusedAsAmbiguous) {
   for (const char* dos_path : {"DATA\\DUP.UNG", "data/dup.UNG", "TWIN\\X.UNG", "TWIN\\NEW.VEC"}) {
-    for (bool creating : {false, true}) {
-      HostPath host = host_path_for(dos_path, creating);
-      EXPECT_EQ(host.path, "") << dos_path;
-      EXPECT_NE(host.error.find("ambiguous"), std::string::npos) << dos_path << ": " << host.error;
-    }
+    HostPath host = host_path_for(dos_path);
+    EXPECT_EQ(host.path, "") << dos_path;
+    EXPECT_NE(host.error.find("ambiguous"), std::string::npos) << dos_path << ": " << host.error;
   }
-  HostPath host = host_path_for("DATA\\DUP.UNG", false);
+  HostPath host = host_path_for("DATA\\DUP.UNG");
   EXPECT_NE(host.error.find("DUP.ung, dup.ung"), std::string::npos) << host.error;
 }
 
 TEST_F(DosNames, NameWithANulIsRefused) {
   using namespace std::string_literals;
-  HostPath host = host_path_for("data/roads.ung\0.txt"s, false);
+  HostPath host = host_path_for("data/roads.ung\0.txt"s);
   EXPECT_EQ(host.path, "");
   EXPECT_NE(host.error, "");
 }
 
 TEST_F(DosNames, PartWrittenExactlyIsUsedEvenWithCaseTwins) {
-  EXPECT_EQ(host_path_for("data/dup.ung", false).path, "data/dup.ung");
-  EXPECT_EQ(host_path_for("Twin/X.UNG", false).path, "Twin/x.ung");
-  EXPECT_EQ(host_path_for("Twin\\NEW.VEC", true).path, "Twin/NEW.VEC");
+  EXPECT_EQ(host_path_for("data/dup.ung").path, "data/dup.ung");
+  EXPECT_EQ(host_path_for("Twin/X.UNG").path, "Twin/x.ung");
+  EXPECT_EQ(host_path_for("Twin\\NEW.VEC").path, "Twin/NEW.VEC");
 }
 
 TEST_F(DosNames, ResolvedNamesOpen) {
-  HostPath host = host_path_for("DATA\\SUB\\WELLS.UNG", false);
+  HostPath host = host_path_for("DATA\\SUB\\WELLS.UNG");
   struct stat info;
   EXPECT_EQ(host_files().stat(host.path.c_str(), &info), 0) << host.path;
 }

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "host/host_files.h"
-#include "host/output_file.h"
+#include "host/staged_output.h"
 #include "output/output_files.h"
 #include "output_fixture.h"
 #include "support/program.h"

@@ -1,4 +1,4 @@
-#include "host/output_file.h"
+#include "host/staged_output.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -15,6 +15,7 @@
 
 #include "failure/run_end.h"
 #include "host/host_files.h"
+#include "host/retry.h"
 
 namespace {
 
@@ -125,8 +126,8 @@ std::string refusal_of_existing(const std::string& target, const struct stat& ex
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::create(std::string shown_name, std::string target,
-                                               std::optional<FileIdentity> refused, std::string& reason) {
+std::unique_ptr<StagedOutput> StagedOutput::create(std::string shown_name, std::string target,
+                                                   std::optional<FileIdentity> refused, std::string& reason) {
   HostFileCalls& host = host_files();
   struct stat existing {};
   bool exists = host.stat(target.c_str(), &existing) == 0;
@@ -156,8 +157,8 @@ std::unique_ptr<OutputFile> OutputFile::create(std::string shown_name, std::stri
   }
   int slot = claim_slot(temporary);
   // From here on the destructor closes and removes the temporary file.
-  std::unique_ptr<OutputFile> file(
-      new OutputFile(std::move(shown_name), std::move(target), std::move(temporary), fd, slot));
+  std::unique_ptr<StagedOutput> file(
+      new StagedOutput(std::move(shown_name), std::move(target), std::move(temporary), fd, slot));
   if (slot < 0) {
     reason = "Too many temporary files";
     return nullptr;
@@ -170,7 +171,8 @@ std::unique_ptr<OutputFile> OutputFile::create(std::string shown_name, std::stri
   return file;
 }
 
-OutputFile::OutputFile(std::string shown_name, std::string target, std::string temporary, int fd, int slot)
+StagedOutput::StagedOutput(std::string shown_name, std::string target, std::string temporary, int fd,
+                           int slot)
     : shown_name_(std::move(shown_name)),
       target_(std::move(target)),
       temporary_(std::move(temporary)),
@@ -178,19 +180,19 @@ OutputFile::OutputFile(std::string shown_name, std::string target, std::string t
       slot_(slot),
       buffer_(new char[BufferSize]) {}
 
-OutputFile::~OutputFile() {
+StagedOutput::~StagedOutput() {
   if (fd_ >= 0) host_files().close(fd_);
   if (!temporary_.empty()) host_files().unlink(temporary_.c_str());
   forget_temporary();
 }
 
-void OutputFile::forget_temporary() {
+void StagedOutput::forget_temporary() {
   temporary_.clear();
   if (slot_ >= 0) temporary_slots[slot_].taken.store(false);
   slot_ = -1;
 }
 
-void OutputFile::write(std::string_view text) {
+void StagedOutput::write(std::string_view text) {
   while (!text.empty()) {
     if (used_ == BufferSize) flush();
     std::size_t size = std::min(text.size(), BufferSize - used_);
@@ -200,13 +202,12 @@ void OutputFile::write(std::string_view text) {
   }
 }
 
-void OutputFile::flush() {
+void StagedOutput::flush() {
   const char* data = buffer_.get();
   std::size_t left = used_;
   used_ = 0;
   while (left > 0) {
-    ssize_t written = host_files().write(fd_, data, left);
-    if (written < 0 && errno == EINTR) continue;
+    ssize_t written = retry_interrupted([&] { return host_files().write(fd_, data, left); });
     if (written < 0) fail_writing(reason_of(errno));
     if (written == 0) fail_writing("Nothing more could be written");
     data += written;
@@ -214,18 +215,18 @@ void OutputFile::flush() {
   }
 }
 
-void OutputFile::finish() {
+void StagedOutput::finish() {
   flush();
   int closed = host_files().close(fd_);
   fd_ = -1;
   if (closed != 0) fail_writing(reason_of(errno));
 }
 
-void OutputFile::fail_writing(const std::string& reason) const {
+void StagedOutput::fail_writing(const std::string& reason) const {
   fail(shown_name_ + " could not be written: " + reason);
 }
 
-std::string move_into_place(OutputFile& first, OutputFile& second) {
+std::string move_into_place(StagedOutput& first, StagedOutput& second) {
   HostFileCalls& host = host_files();
   InterruptsHeld held;
   // An existing first target gets a second name first: should the second

@@ -17,7 +17,7 @@ struct FileIdentity {
   ino_t inode = 0;
 };
 
-class OutputFile {
+class StagedOutput {
  public:
   static constexpr std::size_t BufferSize = std::size_t{512} * 1024;
 
@@ -25,12 +25,12 @@ class OutputFile {
   // the name the messages give. Refuses a target that is `refused`, is not a
   // regular file, or exists and may not be written. On failure returns null
   // with `reason` set.
-  static std::unique_ptr<OutputFile> create(std::string shown_name, std::string target,
-                                            std::optional<FileIdentity> refused, std::string& reason);
+  static std::unique_ptr<StagedOutput> create(std::string shown_name, std::string target,
+                                              std::optional<FileIdentity> refused, std::string& reason);
   // A file not moved into place takes its temporary with it.
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
+  ~StagedOutput();
+  StagedOutput(const StagedOutput&) = delete;
+  StagedOutput& operator=(const StagedOutput&) = delete;
 
   // Room for `size` bytes (at most BufferSize) at the returned position; the
   // writer then hands the end of what it wrote to advance().
@@ -49,10 +49,10 @@ class OutputFile {
   // wait meanwhile, and when `second` cannot be moved, `first`'s target is
   // put back as it was. Returns an empty text, or the message of a failure
   // after which neither target has changed.
-  friend std::string move_into_place(OutputFile& first, OutputFile& second);
+  friend std::string move_into_place(StagedOutput& first, StagedOutput& second);
 
  private:
-  OutputFile(std::string shown_name, std::string target, std::string temporary, int fd, int slot);
+  StagedOutput(std::string shown_name, std::string target, std::string temporary, int fd, int slot);
   void flush();
   [[noreturn]] void fail_writing(const std::string& reason) const;
   // The temporary has become the target, or is gone: nothing to remove.
@@ -67,7 +67,7 @@ class OutputFile {
   std::size_t used_ = 0;
 };
 
-std::string move_into_place(OutputFile& first, OutputFile& second);
+std::string move_into_place(StagedOutput& first, StagedOutput& second);
 
 // From a signal handler: removes every temporary output file, with
 // async-signal-safe calls only.
