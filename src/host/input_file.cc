@@ -134,6 +134,10 @@ void InputFile::pass_over_line() {
   }
 }
 
+void InputFile::fail_at(std::uint64_t line, std::string_view message) const {
+  fail(name_ + ":" + std::to_string(line) + ": " + std::string(message));
+}
+
 bool InputFile::fill(const char* keep) {
   char* front = buffer_.get();
   std::size_t kept = static_cast<std::size_t>(end_ - keep);
@@ -148,8 +152,7 @@ bool InputFile::fill(const char* keep) {
     ssize_t count = retry_interrupted(
         [&] { return host_files().read(fd_, data, std::min(ReadSize, BufferSize - kept)); });
     if (count < 0) {
-      fail(name_ + ":" + std::to_string(line_) +
-           ": the input cannot be read on from here: " + std::strerror(errno));
+      fail_at(line_, std::string("the input cannot be read on from here: ") + std::strerror(errno));
     }
     if (count == 0) input_ended_ = true;
     end_ += decode(data, static_cast<std::size_t>(count));

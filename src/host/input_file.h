@@ -52,6 +52,9 @@ class InputFile {
 
   // Line of the next character, counted from 1.
   std::uint64_t line() const { return line_; }
+  // Ends the run with "NAME:LINE: `message`", LINE being where the text the
+  // message speaks of starts.
+  [[noreturn]] void fail_at(std::uint64_t line, std::string_view message) const;
   // Byte offset in the file of the next character, CRs counted.
   std::int64_t position() const {
     std::int64_t at = base_position_ + (cursor_ - buffer_.get());

@@ -1,10 +1,10 @@
 #include "input/entry_fields.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include "console/console.h"
-#include "failure/run_end.h"
 #include "numbers/numbers.h"
 
 namespace {
@@ -33,7 +33,7 @@ std::string quote(std::string_view field, bool whole) {
 
 [[noreturn]] void malformed(const InputFile& input, std::uint64_t line, const Expected& expected,
                             const std::string& found) {
-  fail(input.name() + ":" + std::to_string(line) + ": expected " + describe(expected) + ", found " + found);
+  input.fail_at(line, "expected " + describe(expected) + ", found " + found);
 }
 
 // Moves to where the next number must start; ends the run when nothing is
@@ -90,13 +90,13 @@ LineFields fields_on_first_line(std::string_view text, bool input_ends_there, st
   counted.complete = line_end != std::string_view::npos || input_ends_there;
   std::string_view line = text.substr(0, line_end);
   rest = line_end == std::string_view::npos ? std::string_view{} : text.substr(line_end + 1);
-  constexpr std::string_view Separators = " \t\v\f\r,";
-  for (std::size_t at = line.find_first_not_of(Separators); at != std::string_view::npos;
-       at = line.find_first_not_of(Separators, at)) {
+  auto is_separator = [](char c) { return class_of(c) == CharClass::Blank; };
+  for (auto at = std::find_if_not(line.begin(), line.end(), is_separator); at != line.end();
+       at = std::find_if_not(at, line.end(), is_separator)) {
     counted.blank = false;
-    if (line[at] == 'E' || line[at] == 'e') break;
+    if (*at == 'E' || *at == 'e') break;
     ++counted.numbers;
-    at = line.find_first_of(Separators, at);
+    at = std::find_if(at, line.end(), is_separator);
   }
   return counted;
 }
@@ -151,8 +151,8 @@ void expect_line_end(InputFile& input, const Expected& after) {
   std::uint64_t line = input.line();
   bool whole = true;
   std::string_view field = input.take_field(whole);
-  fail(input.name() + ":" + std::to_string(line) + ": expected the end of the line after " + describe(after) +
-       ", found " + quote(field, whole));
+  input.fail_at(line,
+                "expected the end of the line after " + describe(after) + ", found " + quote(field, whole));
 }
 
 bool first_point_is_3d(InputFile& input) { return first_lines(input).first == 4; }

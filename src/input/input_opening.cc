@@ -48,11 +48,6 @@ std::unique_ptr<InputFile> open_input() {
                           "begin with END)");
 }
 
-bool spells_end(std::string_view text) {
-  return text.size() == 3 && (text[0] == 'E' || text[0] == 'e') && (text[1] == 'N' || text[1] == 'n') &&
-         (text[2] == 'D' || text[2] == 'd');
-}
-
 }  // namespace
 
 void Open_In_File() {

@@ -7,20 +7,18 @@
 
 #include "failure/run_end.h"
 #include "host/host_files.h"
+#include "host/input_file.h"
 #include "host/retry.h"
 
 namespace {
 
 constexpr std::size_t ChunkSize = 4096;
 
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == ','; }
-
-bool spells_end(const char (&window)[3]) {
-  return (window[0] == 'E' || window[0] == 'e') && (window[1] == 'N' || window[1] == 'n') &&
-         (window[2] == 'D' || window[2] == 'd');
-}
-
 }  // namespace
+
+bool spells_end(std::string_view text) {
+  return text.size() == 3 && (text[0] | 0x20) == 'e' && (text[1] | 0x20) == 'n' && (text[2] | 0x20) == 'd';
+}
 
 void TailScan::end_of_line() {
   if (line_has_text_ && lines_seen_ < 2) line_is_end_[lines_seen_++] = line_begins_with_end_;
@@ -45,9 +43,9 @@ bool TailScan::feed_backwards(std::string_view chunk) {
     window_[1] = window_[0];
     window_[0] = c;
     window_size_ = std::min(window_size_ + 1, 3);
-    if (is_separator(c)) continue;
+    if (class_of(c) == CharClass::Blank) continue;
     line_has_text_ = true;
-    line_begins_with_end_ = window_size_ == 3 && spells_end(window_);
+    line_begins_with_end_ = spells_end({window_, static_cast<std::size_t>(window_size_)});
   }
   return lines_seen_ == 2;
 }

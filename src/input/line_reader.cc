@@ -5,19 +5,19 @@
 
 #include "console/console.h"
 #include "input/entry_fields.h"
+#include "input/entry_kernels.h"
 #include "input/input_opening.h"
-#include "numbers/record_text.h"
 #include "output/bounds.h"
 #include "output/output_files.h"
+#include "output/vector_records.h"
 #include "state/conversion_state.h"
 
 namespace {
 
 // Adds a vertex's coordinate line to the text of the line record.
 void add_vertex_text(double x, const CoordinateText& x_text, double y, const CoordinateText& y_text) {
-  char* out = State.LineText.reserve(record_text::LineRoom + 1);
-  *out++ = ' ';
-  State.LineText.advance(record_text::write_coordinates(out, x, x_text, y, y_text));
+  char* out = State.LineText.reserve(vector_record::VertexLineRoom);
+  State.LineText.advance(vector_record::write_vertex_line(out, x, x_text, y, y_text));
 }
 
 // X and Y anywhere after white space; in 3D input a line of X, Y and Z, and Z
@@ -64,7 +64,7 @@ void read_vertices_quickly(InputFile& input) {
     ys.resize(first + RunLength);
     double* x_slots = xs.data() + first;
     double* y_slots = ys.data() + first;
-    char* out = State.LineText.reserve(RunLength * record_text::QuickLineRoom);
+    char* out = State.LineText.reserve(RunLength * vector_record::QuickVertexLineRoom);
     std::size_t taken = 0;
     for (; taken < RunLength; ++taken) {
       if (!entry_detail::next_entry_line(p, end, VertexRoom, line_ends)) break;
@@ -73,8 +73,7 @@ void read_vertices_quickly(InputFile& input) {
       const char* stop = entry_detail::parse_pair(p, x_slots[taken], x_text, y_slots[taken], y_text);
       if (stop == nullptr) break;
       p = stop;
-      *out++ = ' ';
-      out = record_text::write_coordinates(out, x_slots[taken], x_text, y_slots[taken], y_text);
+      out = vector_record::write_vertex_line(out, x_slots[taken], x_text, y_slots[taken], y_text);
     }
     more = taken == RunLength;
     xs.resize(first + taken);

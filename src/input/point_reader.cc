@@ -2,15 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "console/console.h"
 #include "input/entry_fields.h"
+#include "input/entry_kernels.h"
 #include "input/input_opening.h"
-#include "numbers/number_format.h"
-#include "numbers/record_text.h"
 #include "output/bounds.h"
 #include "output/output_files.h"
+#include "output/vector_records.h"
 #include "state/conversion_state.h"
 
 namespace {
@@ -34,22 +33,9 @@ void read_point(InputFile& input, bool three_d, std::uint64_t PointCount) {
 
 // Room for the separators in front of a point and the point itself.
 constexpr std::size_t PointRoom = 16 + 2 * QuickNumberRoom + entry_detail::PairRoom;
-// The most a point record of the quick forms takes: the ID's text with the
-// room it is copied in, " 1\r\n", and the coordinate line.
-constexpr std::size_t QuickRecordRoom = 8 + 4 + record_text::QuickLineRoom;
 // Points taken between two checks of the room in the tables and the vector
 // file's buffer, and between two status texts.
 constexpr std::size_t RunLength = 256;
-
-// "%d" of an ID read by parse_id_quick from `text` up to `stop`: its own
-// text unless it begins with a zero (-0, 007), which is at most eight
-// characters.
-inline char* write_id(char* out, const char* text, const char* stop, std::int32_t id) {
-  const char* digits = text + (*text == '-');
-  if (*digits == '0' && stop - text != 1) return number_format::write_integer(out, id);
-  std::memcpy(out, text, 8);
-  return out + (stop - text);
-}
 
 // The 2D points of the usual form from the cursor on, each alone on its
 // line, for as long as the buffer holds them: kept in the point table, each
@@ -66,7 +52,7 @@ std::uint64_t read_points_quickly(InputFile& input, StagedOutput& vec, std::uint
     std::size_t available = RunLength;
     double* x_slots = State.PointX.room(available);
     double* y_slots = State.PointY.room(available);
-    char* out = vec.reserve(RunLength * QuickRecordRoom);
+    char* out = vec.reserve(RunLength * vector_record::QuickPointRecordRoom);
     std::int32_t id = 0;
     std::size_t taken = 0;
     for (; taken < available; ++taken) {
@@ -81,9 +67,8 @@ std::uint64_t read_points_quickly(InputFile& input, StagedOutput& vec, std::uint
       const char* stop = entry_detail::parse_pair(x_start, x_slots[taken], x_text, y_slots[taken], y_text);
       if (stop == nullptr) break;
       p = stop;
-      out = write_id(out, field, id_stop, id);
-      std::memcpy(out, " 1\r\n", 4);
-      out = record_text::write_coordinates(out + 4, x_slots[taken], x_text, y_slots[taken], y_text);
+      out = vector_record::write_point_record(out, field, id_stop, id, x_slots[taken], x_text, y_slots[taken],
+                                              y_text);
     }
     more = taken == available;
     State.PointX.added(taken);

@@ -6,9 +6,11 @@
 #include <limits>
 #include <system_error>
 
+#include "numbers/quick_numbers.h"
+
 namespace {
 
-constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+using number_detail::is_digit;
 
 // Powers of ten that a double holds exactly.
 constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,

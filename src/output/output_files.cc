@@ -6,22 +6,10 @@
 
 #include "failure/run_end.h"
 #include "host/host_files.h"
-#include "numbers/number_format.h"
-#include "numbers/record_text.h"
+#include "output/vector_records.h"
 #include "state/conversion_state.h"
 
 namespace {
-
-using number_format::write_integer;
-using number_format::write_unsigned;
-
-// Room enough for a record's first line: two numbers, a blank, CR LF.
-constexpr std::size_t HeaderRoom = 2 * number_format::MaxIntegerLength + 3;
-
-char* put(char* out, const char* text, std::size_t size) {
-  std::memcpy(out, text, size);
-  return out + size;
-}
 
 const CoordinateText NoText{};
 
@@ -59,13 +47,11 @@ void Point_Rite(std::size_t PointCount) {
   State.PointTextSlot = 0;
   require_slots(PointCount, std::min(State.PointX.size(), State.PointY.size()));
   StagedOutput& vec = vector_file();
-  char* out = vec.reserve(HeaderRoom + record_text::LineRoom);
-  out = write_integer(out, State.Feature_ID);
-  out = put(out, " 1\r\n", 4);
   const CoordinateText& x_text = texts ? State.PointXText : NoText;
   const CoordinateText& y_text = texts ? State.PointYText : NoText;
-  vec.advance(record_text::write_coordinates(out, State.PointX[PointCount], x_text, State.PointY[PointCount],
-                                             y_text));
+  vec.advance(vector_record::write_point_record(vec.reserve(vector_record::PointRecordRoom), State.Feature_ID,
+                                                State.PointX[PointCount], x_text, State.PointY[PointCount],
+                                                y_text));
 }
 
 void Line_Rite(std::size_t VertexCount) {
@@ -73,20 +59,16 @@ void Line_Rite(std::size_t VertexCount) {
   State.LineTextVertices = 0;
   require_slots(VertexCount, std::min(State.LineX.size(), State.LineY.size()));
   StagedOutput& vec = vector_file();
-  char* out = vec.reserve(HeaderRoom);
-  out = write_integer(out, State.Feature_ID);
-  *out++ = ' ';
-  out = write_unsigned(out, VertexCount);
-  vec.advance(put(out, "\r\n", 2));
+  vec.advance(vector_record::write_line_header(vec.reserve(vector_record::HeaderRoom), State.Feature_ID,
+                                               VertexCount));
   if (texts) {
     vec.write(State.LineText.text());
     return;
   }
   for (std::size_t Counter = 1; Counter <= VertexCount; ++Counter) {
-    out = vec.reserve(record_text::LineRoom + 1);
-    *out++ = ' ';
+    char* out = vec.reserve(vector_record::VertexLineRoom);
     vec.advance(
-        record_text::write_coordinates(out, State.LineX[Counter], NoText, State.LineY[Counter], NoText));
+        vector_record::write_vertex_line(out, State.LineX[Counter], NoText, State.LineY[Counter], NoText));
   }
 }
 

@@ -51,11 +51,6 @@ class PointTable {
     blocks_.resize((count + BlockSlots - 1) / BlockSlots);
     size_ = count;
   }
-  void assign(std::size_t count, double value) {
-    resize(0);
-    resize(count);
-    for (std::size_t slot = 0; slot < count; ++slot) (*this)[slot] = value;
-  }
 
  private:
   // Blocks come in pairs out of one huge page of 2 MiB where the system

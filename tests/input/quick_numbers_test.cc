@@ -1,6 +1,8 @@
 // The quick forms must give what the full parsers give, to the bit and to
 // the character where the number ends, or decline; and they must take the
 // forms the files are made of, or the readers lose their speed.
+#include "numbers/quick_numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "input/entry_fields.h"
+#include "input/entry_kernels.h"
 #include "numbers/numbers.h"
 #include "numbers/random_digits.h"
 

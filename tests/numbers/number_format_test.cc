@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include "numbers/quick_numbers.h"
+
 namespace {
 
 using number_format::write_fixed6;

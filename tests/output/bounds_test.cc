@@ -23,8 +23,10 @@ struct BoundsCase {
 
 void fill(const Table& table, char file_id) {
   auto fill_pair = [&table](auto& xs, auto& ys) {
-    xs.assign(1, 0.0);
-    ys.assign(1, 0.0);
+    xs.resize(0);
+    ys.resize(0);
+    xs.resize(1);
+    ys.resize(1);
     for (auto [x, y] : table) {
       xs.push_back(x);
       ys.push_back(y);
