@@ -93,6 +93,11 @@ class InputFile {
   }
   // Moves behind the next line end, or to the end of the input.
   void pass_over_line();
+  // At the start of the input: moves over a UTF-8 byte-order mark, which
+  // the editors of some systems put in front of the text.
+  void pass_byte_order_mark() {
+    if (position() == 0 && ahead(3) == "\xEF\xBB\xBF") advance(3);
+  }
 
   // For the readers' runs of entries of the usual form, which move over
   // the buffer with a pointer of their own: the buffered characters from

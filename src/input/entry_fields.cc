@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "input/kind_detection.h"
 #include "numbers/numbers.h"
 
 namespace {
@@ -12,10 +13,15 @@ namespace {
 constexpr std::size_t ShownFieldLength = 40;
 
 // A field as the message shows it: quoted, cut when long, with the bytes
-// that would not print (or would confuse a terminal) as \xNN.
+// that would not print (or would confuse a terminal) as \xNN. A field that
+// was not taken whole is only said to be too long: its first characters
+// would read like a number that is wrong.
 std::string quote(std::string_view field, bool whole) {
+  if (!whole)
+    return "a field too long to be read (more than " + std::to_string(InputFile::MaxFieldLength) +
+           " characters)";
   std::string shown = "\"";
-  bool cut = !whole || field.size() > ShownFieldLength;
+  bool cut = field.size() > ShownFieldLength;
   if (field.size() > ShownFieldLength) field = field.substr(0, ShownFieldLength);
   for (char c : field) {
     auto byte = static_cast<unsigned char>(c);
@@ -73,6 +79,7 @@ Number read_number(InputFile& input, Place place, const Expected& expected, Pref
   if (status == NumberStatus::Ok) return value;
   std::string found = quote(field, whole);
   if (status == NumberStatus::OutOfRange) found += range;
+  if (whole && spells_end(field.substr(0, 3))) found += expected.if_end;
   malformed(input, line, expected, found);
 }
 
@@ -153,6 +160,16 @@ void expect_line_end(InputFile& input, const Expected& after) {
   std::string_view field = input.take_field(whole);
   input.fail_at(line,
                 "expected the end of the line after " + describe(after) + ", found " + quote(field, whole));
+}
+
+void expect_end_of_input(InputFile& input, const char* marker) {
+  input.skip_separators();
+  if (input.at_end()) return;
+  std::uint64_t line = input.line();
+  bool whole = true;
+  std::string_view field = input.take_field(whole);
+  input.fail_at(
+      line, std::string("expected the end of the file after ") + marker + ", found " + quote(field, whole));
 }
 
 bool first_point_is_3d(InputFile& input) { return first_lines(input).first == 4; }

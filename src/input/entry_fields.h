@@ -19,6 +19,8 @@ struct Expected {
   const char* owner = nullptr;  // "line", or none
   std::uint64_t owner_number = 0;
   const char* note = "";  // " or END"
+  // Said after what was found when that is an END marker.
+  const char* if_end = "";
 };
 
 // Where a number may stand: anywhere after white space and line ends, or
@@ -37,6 +39,9 @@ std::int32_t read_id_in_full(InputFile& input, Place place, const Expected& expe
 double read_coordinate_in_full(InputFile& input, Place place, const Expected& expected);
 // Only blanks may follow on the line `after` ends, before its line end.
 void expect_line_end(InputFile& input, const Expected& after);
+// Only white space may follow `marker` ("the final END"), which closes the
+// file: a Ctrl-Z, or the end of the file.
+void expect_end_of_input(InputFile& input, const char* marker);
 
 // The entries of 3D input: "<ID> <X> <Y> <Z>" for a point, the ID alone and
 // then "<X> <Y> <Z>" lines for a line. Decided from the first entry, which

@@ -41,23 +41,26 @@ std::unique_ptr<InputFile> open_input() {
   return std::make_unique<InputFile>(fd, State.InPath, info);
 }
 
-[[noreturn]] void refuse_tail() {
+[[noreturn]] void refuse_tail(bool beyond_limit) {
+  std::string reason = beyond_limit ? "the last lines that are not blank do not begin within the last " +
+                                          std::to_string(TailLimit / (1024 * 1024)) + " MiB of the input"
+                                    : "the last line that is not blank must begin with END";
   fail_on_status_line("End of File reached...exiting program",
-                      State.InPath +
-                          ": End of File reached...exiting program (the last line that is not blank must "
-                          "begin with END)");
+                      State.InPath + ": End of File reached...exiting program (" + reason + ")");
 }
 
 }  // namespace
 
 void Open_In_File() {
   State.Input = open_input();
-  char kind = detect_kind(State.Input->descriptor(), State.Input->byte_size(), State.InPath);
+  DetectedKind detected = detect_kind(State.Input->descriptor(), State.Input->byte_size(), State.InPath);
+  char kind = detected.kind;
+  State.Input->pass_byte_order_mark();
 
   console::window(1, 1, console::Screen::Columns, 1);
   console::textcolor(console::Red);
   console::textbackground(console::LightGray);
-  if (kind == 0) refuse_tail();
+  if (kind == 0) refuse_tail(detected.beyond_limit);
   console::cprintf(kind == 'L' ? "Processing line file... " : "Processing point file... ");
   console::delay(2000);
   State.File_ID = kind;

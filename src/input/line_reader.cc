@@ -114,4 +114,7 @@ void Line_Read() {
     Line_Rite(VertexCount);
     Min_Max(VertexCount);
   }
+  // A file of no lines at all is END twice: the second is the final END.
+  if (LineCount == 0) Look_For_End();
+  expect_end_of_input(input, "the final END");
 }

@@ -14,6 +14,11 @@
 
 namespace {
 
+// An END where a coordinate belongs is most likely the closing END of a
+// line, in a line file that lost its final END: its tail looks like a point
+// file's.
+constexpr const char* LineFileHint = " (the file looks like a line file without its final END)";
+
 // ID, X and Y anywhere after white space; a 3D entry is one line of ID, X, Y
 // and Z, and Z goes no further.
 void read_point(InputFile& input, bool three_d, std::uint64_t PointCount) {
@@ -21,9 +26,11 @@ void read_point(InputFile& input, bool three_d, std::uint64_t PointCount) {
   State.Feature_ID =
       read_id(input, Place::AfterAnySpace, {"the ID of point", PointCount, nullptr, 0, " or END"});
   State.PointX.push_back(
-      read_coordinate(input, next, {"the X coordinate of point", PointCount}, State.PointXText));
+      read_coordinate(input, next, {"the X coordinate of point", PointCount, nullptr, 0, "", LineFileHint},
+                      State.PointXText));
   State.PointY.push_back(
-      read_coordinate(input, next, {"the Y coordinate of point", PointCount}, State.PointYText));
+      read_coordinate(input, next, {"the Y coordinate of point", PointCount, nullptr, 0, "", LineFileHint},
+                      State.PointYText));
   State.PointTextSlot = State.PointX.size() - 1;
   if (!three_d) return;
   Expected z{"the Z value of point", PointCount};
@@ -104,5 +111,6 @@ void Point_Read() {
     console::status_text(45, console::LightGreen, "Writing Point %llu:\r", PointCount);
     Point_Rite(PointCount);
   }
+  expect_end_of_input(input, "the closing END");
   Min_Max(PointCount);
 }

@@ -1,6 +1,8 @@
 #include "output/documentation_file.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "failure/run_end.h"
@@ -69,6 +71,15 @@ const char* ask_unit() {
   }
 }
 
+// The input path as the title line shows it: a control character (a line
+// end in a file name) as '?', so that the title stays one line.
+std::string title_of(std::string_view path) {
+  std::string title(path);
+  for (char& c : title)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+  return title;
+}
+
 }  // namespace
 
 std::string scientific(double value) {
@@ -86,7 +97,7 @@ void Make_DVC() {
   const char* CoordUnit = ask_unit();
 
   if (!State.DvcOutput) fail("Internal error: the documentation file is not open");
-  std::string text = "title       : Conversion of " + State.InPath + "\r\n";
+  std::string text = "title       : Conversion of " + title_of(State.InPath) + "\r\n";
   text += "data type   : integer\r\n";
   text += "file type   : ascii\r\n";
   text += std::string("object type : ") + (State.File_ID == 'P' ? "point" : "line") + "\r\n";

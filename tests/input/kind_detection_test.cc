@@ -43,6 +43,11 @@ const KindCase KindCases[] = {
      "JUNK\n",
      'P'},
     {"CtrlZBeforeTheEndEndsTheInput", "1 2 3\n\x1a\nEND\n", 0},
+    // The first Ctrl-Z ends the input, wherever the last lines behind it
+    // would point.
+    {"PointFileBeforeACtrlZAndTwoEnds", "1 2 3\r\nEND\r\n\x1a\r\nEND\r\nEND\r\n", 'P'},
+    {"LineFileBeforeACtrlZAndAPointTail", Roads + "\x1a" + Wells, 'L'},
+    {"TheFirstOfSeveralCtrlZ", Wells + "\x1a" + Roads + "\x1a" + Roads + "\x1a", 'P'},
     {"LastLineIsNotEnd", "1 2 3\nEND\n4 5 6\n", 0},
     {"EndAfterNumbersOnItsLine", "1 2 3 END\n", 0},
     {"TooShortForEnd", "1 2 3\nEN\n", 0},
@@ -57,11 +62,11 @@ TEST_P(Kind, IsToldFromTheLastLinesInAnyChunking) {
   TailScan whole;
   whole.feed_backwards(c.tail);
   EXPECT_EQ(whole.kind(), c.kind);
-  // A byte at a time: every chunk boundary falls somewhere in the lines.
+  // A byte at a time: every chunk boundary falls somewhere in the lines. A
+  // settled kind may still meet an earlier Ctrl-Z, so everything is fed.
   TailScan bytewise;
-  for (std::size_t i = c.tail.size();
-       i > 0 && !bytewise.feed_backwards(std::string_view(c.tail).substr(i - 1, 1)); --i) {
-  }
+  for (std::size_t i = c.tail.size(); i > 0; --i)
+    bytewise.feed_backwards(std::string_view(c.tail).substr(i - 1, 1));
   EXPECT_EQ(bytewise.kind(), c.kind);
 }
 
@@ -72,19 +77,76 @@ INSTANTIATE_TEST_SUITE_P(Tails, Kind, testing::ValuesIn(KindCases),
 
 using DetectKind = InProcess;
 
-TEST_F(DetectKind, ReadsOnlyTheTailOfALargeFile) {
+std::string repeated(const std::string& text, std::size_t size) {
   std::string content;
-  while (content.size() < 1024 * 1024) content += "12345 1000.5 2000.25\r\n";
-  content += "END\r\n";
-  auto input = input_of(content);
+  while (content.size() < size) content += text;
+  return content;
+}
+
+// Large files: what the kind is, and how much of the file is read for it.
+// The last MiB is looked through for a Ctrl-Z; the last lines are looked for
+// no further than a MiB behind the end of the input.
+struct LargeTail {
+  const char* name;
+  std::string content;
+  char kind;
+  bool beyond_limit;
+  std::size_t most_read;
+  friend void PrintTo(const LargeTail& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::string ManyPoints = repeated("12345 1000.5 2000.25\r\n", 4 * TailLimit);
+
+const LargeTail LargeTails[] = {
+    {"PointFile", ManyPoints + "END\r\n", 'P', false, TailLimit + 3},
+    {"CtrlZWithinTheLastMiB", ManyPoints + "END\r\n\x1a" + repeated("END\r\n", TailLimit / 2), 'P', false,
+     TailLimit + 3},
+    {"NulBytes", std::string(3 * TailLimit, '\0'), 0, true, 2 * TailLimit + 3},
+    {"LastLineLongerThanTheLimit", "1 2 3\nEND\n" + std::string(TailLimit + 10, 'x'), 0, true,
+     2 * TailLimit + 3},
+    {"BlankLinesBeyondTheLimit", ManyPoints + "END\r\n" + repeated("  \r\n", TailLimit + 10), 0, true,
+     2 * TailLimit + 3},
+    {"CtrlZBytesAllThrough", std::string(5 * TailLimit, '\x1a'), 0, true, 2 * TailLimit + 3},
+};
+
+class LargeFileKind : public InProcess, public testing::WithParamInterface<LargeTail> {};
+
+TEST_P(LargeFileKind, IsToldFromABoundedTail) {
+  const LargeTail& c = GetParam();
+  auto input = input_of(c.content);
   std::size_t bytes_read = 0;
   HostFileCalls real = real_host_files();
   host_files().pread = [&](int fd, void* buffer, size_t size, off_t offset) {
     bytes_read += size;
     return real.pread(fd, buffer, size, offset);
   };
-  EXPECT_EQ(detect_kind(input->descriptor(), input->byte_size(), "IN.UNG"), 'P');
-  EXPECT_LE(bytes_read, 8192u);
+  DetectedKind detected = detect_kind(input->descriptor(), input->byte_size(), "IN.UNG");
+  EXPECT_EQ(detected.kind, c.kind);
+  EXPECT_EQ(detected.beyond_limit, c.beyond_limit);
+  EXPECT_LE(bytes_read, c.most_read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LargeFileKind, testing::ValuesIn(LargeTails),
+                         [](const testing::TestParamInfo<LargeTail>& case_info) {
+                           return std::string(case_info.param.name);
+                         });
+
+// A byte-order mark belongs to no line: not even to a first line that is
+// the last line, too.
+TEST_F(DetectKind, PassesOverAByteOrderMark) {
+  const std::string Mark = "\xEF\xBB\xBF";
+  struct Case {
+    std::string content;
+    char kind;
+  };
+  for (const Case& c : {Case{Mark + Wells, 'P'}, Case{Mark + Roads, 'L'}, Case{Mark + "END\r\n", 'P'},
+                        Case{Mark + "END\r\nEND\r\n", 'L'}, Case{Mark, 0},
+                        Case{"\xEF\xBB"
+                             "END\n",
+                             0}}) {
+    auto input = input_of(c.content);
+    EXPECT_EQ(detect_kind(input->descriptor(), input->byte_size(), "IN.UNG").kind, c.kind) << c.content;
+  }
 }
 
 TEST_F(DetectKind, AFailedReadEndsTheRunWithTheReason) {

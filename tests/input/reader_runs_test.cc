@@ -60,6 +60,31 @@ const Accepted AcceptedCases[] = {
            " 50.000000 60.000000", " 70.000000 80.000000", "0 0"})},
     {"EmptyPointFile", "END\n", crlf({"0 0"})},
     {"EmptyLineFile", "END\nEND\n", crlf({"0 0"})},
+    // Behind the END that closes the file: white space, and a Ctrl-Z with
+    // anything behind it.
+    {"WhiteSpaceAfterTheClosingEnd", "1 100.5 200.25\r\n2 3 4\r\nEND\r\n \t\r\n\r\n\f", TwoPointsVec},
+    {"CtrlZAndTextAfterTheFinalEnd",
+     "7\n10 20\n10.5 21.25\nEND\n8\n0 0\n1 -1\nEND\nEND\n\x1a"
+     "9\n1 2\n",
+     TwoLinesVec},
+    {"PointFileBeforeACtrlZAndTwoEnds", "1 100.5 200.25\r\n2 3 4\r\nEND\r\n\x1a\r\nEND\r\nEND\r\n",
+     TwoPointsVec},
+    {"LineFileBeforeACtrlZAndAPointTail",
+     "7\n10 20\n10.5 21.25\nEND\n8\n0 0\n1 -1\nEND\nEND\n\x1a"
+     "1 2 3\nEND\n",
+     TwoLinesVec},
+    {"ByteOrderMarkBeforeAPointFile",
+     "\xEF\xBB\xBF"
+     "1 100.5 200.25\r\n2 3 4\r\nEND\r\n",
+     TwoPointsVec},
+    {"ByteOrderMarkBeforeALineFile",
+     "\xEF\xBB\xBF"
+     "7\n10 20\n10.5 21.25\nEND\n8\n0 0\n1 -1\nEND\nEND\n",
+     TwoLinesVec},
+    {"ByteOrderMarkBeforeAnEmptyFile",
+     "\xEF\xBB\xBF"
+     "END\r\n",
+     crlf({"0 0"})},
 };
 
 class AcceptedInput : public testing::TestWithParam<Accepted> {};
@@ -78,6 +103,14 @@ INSTANTIATE_TEST_SUITE_P(Forms, AcceptedInput, testing::ValuesIn(AcceptedCases),
                          [](const testing::TestParamInfo<Accepted>& case_info) {
                            return std::string(case_info.param.name);
                          });
+
+// Behind a Ctrl-Z that ends the input more than a MiB before the end of the
+// file: a tail that says point file, which the kind is then told from.
+const std::string PointTailBeyondTheScan = [] {
+  std::string tail;
+  while (tail.size() < 1200 * 1024) tail += "5 6 7\n";
+  return tail + "END\n";
+}();
 
 struct Malformed {
   const char* name;
@@ -99,13 +132,30 @@ const Malformed MalformedCases[] = {
      "1: expected the ID of point 1 or END, found \"2147483648\", beyond the range of an ID (-2147483648 to "
      "2147483647)"},
     {"FractionalId", "1.5 1 2\nEND\n", "1: expected the ID of point 1 or END, found \"1.5\""},
-    {"XWithoutY", "1 2 3\n2 5\nEND\n", "3: expected the Y coordinate of point 2, found \"END\""},
+    {"XWithoutY", "1 2 3\n2 5\nEND\n",
+     "3: expected the Y coordinate of point 2, found \"END\" (the file looks like a line file without its "
+     "final "
+     "END)"},
+    {"LineFileWithoutItsFinalEnd", "7\n1 2\n3 4\nEND\n8\n5 6\n7 8\nEND\n",
+     "4: expected the Y coordinate of point 2, found \"END\" (the file looks like a line file without its "
+     "final "
+     "END)"},
     {"LongFieldIsCut", "1 2 " + std::string(100, '7') + "x\nEND\n",
      "1: expected the Y coordinate of point 1, found \"" + std::string(40, '7') + "...\""},
+    {"FieldBeyondTheFieldLimit", "1 2 " + std::string(70'000, '7') + "\nEND\n",
+     "1: expected the Y coordinate of point 1, found a field too long to be read (more than 65536 "
+     "characters)"},
     // A field longer than the quick readers look ahead, ending the input
-    // (here at a Ctrl-Z): the reader must stop at its end.
-    {"LongFieldEndsTheInput", "1," + std::string(66, '8') + "2\x1a\n12211\nEND\n",
+    // (here at a Ctrl-Z): the reader must stop at its end. What follows the
+    // Ctrl-Z lies beyond the tail that tells the kind.
+    {"LongFieldEndsTheInput", "1," + std::string(66, '8') + "2\x1a\n12211\nEND\n" + PointTailBeyondTheScan,
      "1: expected the Y coordinate of point 1, found the end of the input"},
+    {"PointsAfterTheClosingEnd", "1 2 3\nEND\n4 5 6\nEND\n",
+     "3: expected the end of the file after the closing END, found \"4\""},
+    {"LinesAfterTheFinalEnd", "7\n1 2\n3 4\nEND\nEND\n8\n1 2\n3 4\nEND\nEND\n",
+     "6: expected the end of the file after the final END, found \"8\""},
+    {"TextAfterTheEndsOfAnEmptyLineFile", "END\nEND\nroads\nEND\nEND\n",
+     "3: expected the end of the file after the final END, found \"roads\""},
     {"UnprintableBytes", "1 2 \x01\xff\"\nEND\n",
      "1: expected the Y coordinate of point 1, found \"\\x01\\xFF\\x22\""},
     {"LineOfOneVertex", "7\n10 20\nEND\nEND\n",
@@ -151,9 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, MalformedInput, testing::ValuesIn(MalformedCase
 TEST(ReaderRuns, TheEndOfTheInputBeforeEndIsMalformed) {
   // The tail says point file, but a Ctrl-Z far before it ends the input.
   ScratchDirectory dir;
-  std::string ung = "1 2 3\n\x1a";
-  for (int i = 0; i < 2000; ++i) ung += "5 6 7\n";
-  dir.write("IN.UNG", ung + "END\n");
+  dir.write("IN.UNG", "1 2 3\n\x1a" + PointTailBeyondTheScan);
   auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "", dir.path());
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err, "IN.UNG:2: expected the ID of point 2 or END, found the end of the input\n");
@@ -161,13 +209,15 @@ TEST(ReaderRuns, TheEndOfTheInputBeforeEndIsMalformed) {
 }
 
 TEST(ReaderRuns, ATailThatIsNeitherKindIsRefused) {
-  for (const char* ung : {"", "\r\n \r\n", "1 2 3\n", "1 2 3 END\n", "1 2 3\nEND\n4 5 6\n"}) {
+  for (const std::string& ung :
+       {std::string(), std::string("\r\n \r\n"), std::string("1 2 3\n"), std::string("1 2 3 END\n"),
+        std::string("1 2 3\nEND\n4 5 6\n"), std::string(3 * 1024 * 1024, '\0')}) {
     ScratchDirectory dir;
     dir.write("IN.UNG", ung);
     auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "", dir.path());
-    EXPECT_EQ(result.exit_status, 1) << ung;
+    EXPECT_EQ(result.exit_status, 1) << ung.substr(0, 40);
     EXPECT_NE(result.err.find("End of File reached...exiting program"), std::string::npos) << result.err;
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"IN.UNG"}) << ung;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"IN.UNG"}) << ung.substr(0, 40);
   }
 }
 

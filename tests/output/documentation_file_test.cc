@@ -47,6 +47,25 @@ TEST_F(DocumentationFile, PointExampleGivesTheTenLines) {
   EXPECT_EQ(dir_.read("OUT.DVC"), testing_support::golden("WELLS.DVC"));
 }
 
+// A line end (or any control character) in the input's name would split
+// the title; the file keeps its ten lines.
+TEST_F(DocumentationFile, ControlCharactersInTheInputPathShowAsQuestionMarks) {
+  answer("1\nm\n");
+  State.InPath = std::string("C:\\NEW\nLINE\rCR\tTAB\x7f\x01.UNG");
+  State.File_ID = 'P';
+  Open_Out_File();
+  Make_DVC();
+  Terminator_Rite();
+  Close_Out_Files();
+  std::string text = dir_.read("OUT.DVC");
+  EXPECT_EQ(text.substr(0, text.find("\r\n") + 2),
+            "title       : Conversion of C:\\NEW?LINE?CR?TAB??.UNG\r\n");
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, 10u);
+  EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "a line end of its own in the title";
+}
+
 // The answers, the span and unit they give, and how often each prompt shows.
 struct Answers {
   const char* answers;
