@@ -3,6 +3,8 @@
 // frame as the bytes that take the terminal from the last frame to it.
 #include "console/console.h"
 
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +34,10 @@ using Clock = std::chrono::steady_clock;
 
 // Frames while records stream by: at most about 30 a second.
 constexpr auto FramePeriod = std::chrono::milliseconds(33);
+
+// The least terminal the screens fit on.
+constexpr int MinimumColumns = 80;
+constexpr int MinimumRows = 24;
 
 Clock::time_point last_frame{};
 
@@ -64,6 +71,33 @@ void close_terminal(bool failed) {
   write_fd(c.streams.out, tail);
 }
 
+// The screens need a terminal that understands their escape sequences.
+bool terminal_can_show_screens() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+// The screens need 80 columns and 24 rows; a terminal that does not tell its
+// size is taken at its word. A smaller one is told so in one line.
+bool terminal_large_enough(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return true;
+  if (size.ws_col >= MinimumColumns && size.ws_row >= MinimumRows) return true;
+  error_message("the terminal is " + std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) +
+                ", smaller than the " + std::to_string(MinimumColumns) + "x" + std::to_string(MinimumRows) +
+                " the screens need: going on without them");
+  return false;
+}
+
+// Whether two descriptors are the same terminal device.
+bool same_terminal(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  if (::isatty(a) != 1 || ::isatty(b) != 1) return false;
+  if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return false;
+  return first.st_rdev == second.st_rdev;
+}
+
 }  // namespace
 
 void write_fd(int fd, std::string_view text) {
@@ -78,7 +112,7 @@ void draw_frame() {
   Console& c = the_console;
   if (!c.drawing) return;
   settle();
-  std::string bytes = render(c.drawn, c.model);
+  std::string bytes = render(c.drawn, c.model, c.colours);
   if (!bytes.empty()) write_fd(c.streams.out, bytes);
   c.model.pending_bells = 0;
   c.drawn = c.model;
@@ -102,8 +136,14 @@ void open(const Streams& streams) {
   parts::reset_status_line();
   parts::reset_typed_input(streams.in);
   parts::reset_error_messages();
-  c.drawing = ::isatty(streams.out) == 1;
-  c.raw_keys = c.drawing && ::isatty(streams.in) == 1 && terminal::enter_raw_mode(streams.in);
+  bool keys_from_terminal = ::isatty(streams.in) == 1;
+  bool person = keys_from_terminal && ::isatty(streams.out) == 1 && parts::terminal_can_show_screens();
+  if (person && !parts::terminal_large_enough(streams.out)) person = false;
+  c.drawing = person && terminal::enter_raw_mode(streams.in);
+  c.asking = keys_from_terminal && !c.drawing;
+  c.colours = std::getenv("NO_COLOR") == nullptr;
+  c.errors_on_screen = c.drawing && parts::same_terminal(streams.out, streams.err);
+  c.failed = false;
   c.is_open = true;
   if (!c.drawing) return;
   // The program's screen is the terminal's top-left 80 x 25, on a terminal
@@ -121,12 +161,11 @@ void close() {
   parts::Console& c = the_console;
   if (!c.is_open) return;
   parts::settle();
-  bool failed = parts::errors_kept_back();
-  if (c.drawing) parts::close_terminal(failed);
+  if (c.drawing) parts::close_terminal(c.failed || parts::errors_kept_back());
   parts::signal_draw_fd = -1;
   terminal::restore();
-  c.raw_keys = false;
   c.drawing = false;
+  c.asking = false;
   c.is_open = false;
   parts::write_kept_back_errors(c.streams.err);
 }
@@ -149,7 +188,10 @@ bool drawing() { return the_console.drawing; }
 
 const Screen& screen() { return parts::model(); }
 
-void clrscr() { parts::model().clrscr(); }
+void clrscr() {
+  parts::model().clrscr();
+  parts::forget_question();
+}
 void textcolor(int color) { parts::model().textcolor(color); }
 void textbackground(int color) { parts::model().textbackground(color); }
 void gotoxy(int col, int row) { parts::model().gotoxy(col, row); }
@@ -170,15 +212,17 @@ void cprintf(const char* format, ...) {
   int length = std::vsnprintf(small, sizeof small, format, args);
   va_end(args);
   if (length < 0) return;
-  if (static_cast<std::size_t>(length) < sizeof small) {
-    parts::model().write(std::string_view(small, static_cast<std::size_t>(length)));
-    return;
+  std::string_view text(small, static_cast<std::size_t>(length));
+  std::vector<char> large;
+  if (text.size() >= sizeof small) {
+    large.resize(text.size() + 1);
+    va_start(args, format);
+    std::vsnprintf(large.data(), large.size(), format, args);
+    va_end(args);
+    text = std::string_view(large.data(), text.size());
   }
-  std::vector<char> large(static_cast<std::size_t>(length) + 1);
-  va_start(args, format);
-  std::vsnprintf(large.data(), large.size(), format, args);
-  va_end(args);
-  parts::model().write(std::string_view(large.data(), static_cast<std::size_t>(length)));
+  parts::model().write(text);
+  if (the_console.asking) parts::add_to_question(text);
 }
 
 void delay(int milliseconds) {

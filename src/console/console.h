@@ -1,8 +1,10 @@
 // The text console the program draws on: one per process. The operations
-// change the screen model (screen.h); at a terminal a renderer draws the
-// model, and the keyboard and typed lines come from the terminal in raw mode.
-// Without a terminal nothing is drawn and keys, words and numbers come from
-// standard input line by line.
+// change the screen model (screen.h). For a person at a terminal (standard
+// input and standard output both a terminal that can show the screens) a
+// renderer draws the model, and the keyboard and typed lines come from the
+// terminal in raw mode. Otherwise nothing is drawn and keys, words and
+// numbers come from standard input line by line; when that is a terminal,
+// the questions go to standard error.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +21,21 @@ struct Streams {
   int err = 2;
 };
 
-// Start of the run: looks whether the streams are a terminal and, if so,
-// puts it in raw mode. The model starts blank in the start-up colours.
+// Start of the run: decides whether the screen is drawn and, if so, puts
+// the terminal in raw mode. No screen when TERM is unset or "dumb", nor on a
+// terminal smaller than 80 x 24 (said in one line on standard error);
+// NO_COLOR set: the screens without colour. The model starts blank in the
+// start-up colours.
 void open(const Streams& streams = {});
 // End of the run: draws the last frame, restores the terminal (modes,
 // colours, cursor) and writes the error messages kept back while drawing.
-// After a failure (messages kept back) the cursor first goes below the last
-// row in use, so the messages do not cover the screen the failure left.
+// After a failure (or with messages kept back) the cursor first goes below
+// the last row in use, so that nothing covers the screen the failure left.
 void close();
 // From a signal handler: restores the terminal with async-signal-safe calls.
 void restore_terminal_from_signal() noexcept;
 
-// True when standard output is a terminal, so the screen is drawn.
+// True when the screen is drawn.
 bool drawing();
 // The screen model as the next frame would draw it, for tests.
 const Screen& screen();
@@ -80,13 +85,19 @@ bool scan_number(double& number);
 // Sleeps, after drawing the screen; skipped when nothing is drawn.
 void delay(int milliseconds);
 // The pause after a failure message: "Press any key to continue . . ." and
-// one key. Skipped unless keys come from a terminal: no script is asked to
-// press one. The end of the input only ends the pause.
+// one key. Skipped unless the screen is drawn: no script is asked to press
+// one. The end of the input only ends the pause.
 void pause();
 
-// A failure message as plain text for standard error: written at once
-// without a terminal, kept back until close() while the screen is drawn.
+// A message for standard error: "kavlor: " before it unless it begins with
+// FILE:LINE: (or with "kavlor: " already), control characters shown as '?'.
+// Written at once without a screen, kept back until close() while the
+// screen is drawn.
 void error_message(std::string_view text);
+// The message of a failure that the screen has just shown: written as
+// error_message() does, unless standard error is the terminal the screen is
+// drawn on, where it stands already.
+void failure_message(std::string_view text);
 // Writes all of `text` to `fd`, retrying short writes; errors are ignored
 // (a terminal or pipe that has gone away). The usage line goes out this way,
 // outside window and colours.

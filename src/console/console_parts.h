@@ -16,11 +16,20 @@ namespace console::parts {
 struct Console {
   Streams streams;
   bool is_open = false;
-  // Standard output is a terminal: the model is drawn on it.
+  // A person at a terminal: standard input and standard output are both
+  // that terminal, which is in raw mode; the model is drawn on it, and keys
+  // and typed lines come from it key by key.
   bool drawing = false;
-  // Standard input is that terminal too, in raw mode: keys and typed lines
-  // come from it key by key.
-  bool raw_keys = false;
+  // The screens are drawn without colour (NO_COLOR).
+  bool colours = true;
+  // Answers come from a terminal whose screen is not drawn: the questions
+  // go to standard error, so the person sees what to type.
+  bool asking = false;
+  // Standard error is the terminal the screen is drawn on: a failure's
+  // message stands on the screen already.
+  bool errors_on_screen = false;
+  // A failure has been shown: at the end the cursor goes below it.
+  bool failed = false;
   // What the operations have made of the screen, and what the terminal
   // shows of it since the last frame.
   Screen model;
@@ -46,6 +55,10 @@ void settle();
 
 // Keys and typed lines (typed_input.cc), from `fd`.
 void reset_typed_input(int fd);
+// Text written on the screen since the last read: while `asking`, the
+// question that the next read of a line waits for an answer to.
+void add_to_question(std::string_view text);
+void forget_question();
 
 // Failure messages kept back (error_messages.cc).
 void reset_error_messages();

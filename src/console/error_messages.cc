@@ -1,6 +1,8 @@
-// Failure messages as plain text for standard error. While the screen is
-// drawn they are kept back until the terminal is restored, so that they do
-// not land in the middle of a frame.
+// Messages for standard error, as plain text: each begins with the
+// program's name unless it names a place in a file (FILE:LINE:), the way
+// compilers and other tools write theirs. While the screen is drawn they are
+// kept back until the terminal is restored, so that they do not land in the
+// middle of a frame.
 #include <string>
 #include <string_view>
 
@@ -11,7 +13,21 @@ namespace console {
 namespace parts {
 namespace {
 
+constexpr std::string_view ProgramPrefix = "kavlor: ";
+
 std::string kept_back;
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// FILE:LINE: at the start: the first ": " of the message follows a line
+// number that follows a colon.
+bool names_a_place(std::string_view text) {
+  std::size_t end = text.find(": ");
+  if (end == std::string_view::npos) return false;
+  std::size_t digits = end;
+  while (digits > 0 && is_digit(text[digits - 1])) --digits;
+  return digits < end && digits >= 2 && text[digits - 1] == ':';
+}
 
 }  // namespace
 
@@ -28,7 +44,8 @@ void write_kept_back_errors(int fd) {
 
 void error_message(std::string_view text) {
   std::string line;
-  line.reserve(text.size() + 1);
+  line.reserve(parts::ProgramPrefix.size() + text.size() + 1);
+  if (!text.starts_with(parts::ProgramPrefix) && !parts::names_a_place(text)) line += parts::ProgramPrefix;
   // Plain text only: a control character in a path must not reach a
   // terminal that shows standard error.
   for (char ch : text) {
@@ -40,6 +57,12 @@ void error_message(std::string_view text) {
     parts::kept_back += line;
   else
     parts::write_fd(parts::the_console.streams.err, line);
+}
+
+void failure_message(std::string_view text) {
+  parts::the_console.failed = true;
+  if (parts::the_console.errors_on_screen) return;
+  error_message(text);
 }
 
 }  // namespace console

@@ -72,7 +72,7 @@ int sgr_background(int color) {
   return escape::SgrBackground + ansi_hue(color & 7);
 }
 
-std::string render(const Screen& last, const Screen& next) {
+std::string render(const Screen& last, const Screen& next, bool colours) {
   std::string out;
   // Where the terminal's cursor stands after the last character sent; 0 when
   // it is in doubt (after the right-hand column, where terminals differ).
@@ -84,11 +84,12 @@ std::string render(const Screen& last, const Screen& next) {
   for (int row = 1; row <= Screen::Rows; ++row) {
     for (int col = 1; col <= Screen::Columns; ++col) {
       const Cell& cell = next.at(col, row);
-      if (cell == last.at(col, row)) continue;
+      const Cell& drawn = last.at(col, row);
+      if (colours ? cell == drawn : cell.ch == drawn.ch) continue;
       if (!cells_changed) out += escape::HideCursor;
       cells_changed = true;
       if (pen_col != col || pen_row != row) escape::append_cursor_to(out, col, row);
-      append_colors(out, cell, fg, bg);
+      if (colours) append_colors(out, cell, fg, bg);
       out += glyph(cell.ch);
       pen_col = col < Screen::Columns ? col + 1 : 0;
       pen_row = row;

@@ -14,7 +14,9 @@ namespace console {
 // where the next changed cell is not where the cursor stands, the bells
 // `next` has pending, and the cursor at `next`'s cursor. The terminal's
 // colours are its defaults before and after. Empty when nothing changed.
-std::string render(const Screen& last, const Screen& next);
+// Without `colours` every cell is drawn in the terminal's own colours and a
+// cell whose character stays is left alone.
+std::string render(const Screen& last, const Screen& next, bool colours = true);
 
 // The DOS colour number as an SGR parameter; TerminalDefault gives 39 / 49.
 int sgr_foreground(int color);

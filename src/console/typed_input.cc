@@ -85,6 +85,11 @@ struct TypedInput {
   std::string typed_line;
   std::size_t typed_pos = 0;
   bool input_ended = false;
+  // While `asking`: what the screen was given since the last read began,
+  // and the question of the read under way, written before it waits for a
+  // line.
+  std::string question;
+  std::string asked;
 };
 
 TypedInput the_input;
@@ -131,11 +136,46 @@ bool edit_line(std::string& line) {
 // terminal would have shown it being typed.
 bool next_typed_line(std::string& line) {
   TypedInput& in = the_input;
-  if (the_console.raw_keys) return edit_line(line);
+  if (the_console.drawing) return edit_line(line);
   if (!in.lines.next(line)) return false;
   echo(line);
   the_console.model.write("\r\n");
   return true;
+}
+
+// The question of this read is what the screen was given since the last.
+void begin_read() {
+  TypedInput& in = the_input;
+  in.asked.swap(in.question);
+  in.question.clear();
+}
+
+// The question as plain text for standard error: the screen's CR LF pairs
+// as line ends, no blank lines before it and at most one inside it, and no
+// control characters.
+std::string plain_question(std::string_view text) {
+  std::string plain;
+  int line_ends = 0;
+  for (char ch : text) {
+    auto byte = static_cast<unsigned char>(ch);
+    if (ch == '\r' || ch == '\a') continue;
+    if (ch == '\n') {
+      if (!plain.empty() && ++line_ends <= 2) plain += '\n';
+      continue;
+    }
+    line_ends = 0;
+    plain += byte < 0x20 || byte == 0x7f ? '?' : ch;
+  }
+  return plain;
+}
+
+// Before a read waits for a line: the question, once.
+void ask() {
+  TypedInput& in = the_input;
+  if (!the_console.asking || in.asked.empty()) return;
+  std::string plain = plain_question(in.asked);
+  in.asked.clear();
+  write_fd(the_console.streams.err, plain);
 }
 
 bool is_blank(char ch) {
@@ -156,6 +196,7 @@ void find_typed_text(const char* wanted) {
     if (in.typed_pos < in.typed_line.size()) return;
     if (in.input_ended) input_ended(wanted);
     draw_frame();
+    ask();
     in.typed_pos = 0;
     if (!next_typed_line(in.typed_line)) {
       in.typed_line.clear();
@@ -169,6 +210,7 @@ void find_typed_text(const char* wanted) {
 int key_from_line() {
   TypedInput& in = the_input;
   std::string line;
+  if (!in.input_ended) ask();
   if (in.input_ended || !in.lines.next(line)) input_ended("a key");
   for (char ch : line)
     if (ch != ' ' && ch != '\t') return static_cast<unsigned char>(ch);
@@ -191,13 +233,20 @@ void reset_typed_input(int fd) {
   in.typed_line.clear();
   in.typed_pos = 0;
   in.input_ended = false;
+  in.question.clear();
+  in.asked.clear();
 }
+
+void add_to_question(std::string_view text) { the_input.question += text; }
+
+void forget_question() { the_input.question.clear(); }
 
 }  // namespace parts
 
 int getch() {
+  parts::begin_read();
   parts::draw_frame();
-  if (!parts::the_console.raw_keys) return parts::key_from_line();
+  if (!parts::the_console.drawing) return parts::key_from_line();
   int key = parts::key_from_terminal();
   if (key == terminal::NoKey) parts::input_ended("a key");
   return key;
@@ -205,6 +254,7 @@ int getch() {
 
 std::string scan_word() {
   parts::TypedInput& in = parts::the_input;
+  parts::begin_read();
   parts::find_typed_text("a word");
   std::size_t end = in.typed_pos;
   while (end < in.typed_line.size() && !parts::is_blank(in.typed_line[end])) ++end;
@@ -215,6 +265,7 @@ std::string scan_word() {
 
 bool scan_number(double& number) {
   parts::TypedInput& in = parts::the_input;
+  parts::begin_read();
   parts::find_typed_text("a number");
   NumberScan scan = scan_decimal(std::string_view(in.typed_line).substr(in.typed_pos));
   // The rest of the line is passed over, whether a number began it or not.
@@ -226,7 +277,7 @@ bool scan_number(double& number) {
 
 void pause() {
   // Only an operator at the keyboard can answer it; a script cannot.
-  if (!parts::the_console.raw_keys) return;
+  if (!parts::the_console.drawing) return;
   parts::settle();
   parts::the_console.model.write(parts::PausePrompt);
   parts::draw_frame();

@@ -87,7 +87,7 @@ TEST_F(PipedConsole, InputEndingWhereSomethingIsNeededFailsWithAPlainMessage) {
     EXPECT_EQ(screen().row_text(3).substr(0, message.size()), message);
     EXPECT_EQ(screen().at(1, 3).fg, Red);
     close();
-    EXPECT_EQ(errors(), message + "\n");
+    EXPECT_EQ(errors(), "kavlor: " + message + "\n");
     EXPECT_EQ(output(), "");  // nothing drawn, not an escape code
   }
 }
@@ -103,7 +103,35 @@ TEST_F(PipedConsole, NothingIsDrawnAndNothingWaits) {
   error_message("C:\\DATA\\R\x1b[2JOADS.UNG was not opened!");
   close();
   EXPECT_EQ(output(), "");
-  EXPECT_EQ(errors(), "C:\\DATA\\R?[2JOADS.UNG was not opened!\n");
+  EXPECT_EQ(errors(), "kavlor: C:\\DATA\\R?[2JOADS.UNG was not opened!\n");
+}
+
+// Messages on standard error name the program, unless they name a place in
+// a file the way compilers do; each is written once.
+TEST_F(PipedConsole, MessagesNameTheProgramUnlessTheyNameAPlace) {
+  struct Case {
+    const char* message;
+    const char* written;
+  } cases[] = {
+      {"IN.UNG:3: expected the X of point 2", "IN.UNG:3: expected the X of point 2"},
+      {"C:\\DATA\\ROADS.UNG:12: expected END", "C:\\DATA\\ROADS.UNG:12: expected END"},
+      {"IN.UNG: 3D input: Z values dropped", "kavlor: IN.UNG: 3D input: Z values dropped"},
+      {"Standard input ended where a key was expected",
+       "kavlor: Standard input ended where a key was expected"},
+      {"A:12 B: no line number", "kavlor: A:12 B: no line number"},
+      {":3: no file name", "kavlor: :3: no file name"},
+      {"kavlor: already named", "kavlor: already named"},
+  };
+  answer("");
+  std::string expected;
+  for (const Case& c : cases) {
+    error_message(c.message);
+    (expected += c.written) += '\n';
+  }
+  failure_message("OUT.VEC was not opened! Permission denied");
+  expected += "kavlor: OUT.VEC was not opened! Permission denied\n";
+  close();
+  EXPECT_EQ(errors(), expected);
 }
 
 TEST_F(PipedConsole, StatusTextsLandAsIfWrittenInTurn) {

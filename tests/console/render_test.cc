@@ -99,6 +99,21 @@ TEST(Render, CursorMoveAloneIsJustTheMove) {
   EXPECT_EQ(render(last, next), "\x1b[1;45H");
 }
 
+TEST(Render, WithoutColoursOnlyCharactersAreSent) {
+  Screen next;
+  next.textcolor(Red);
+  next.textbackground(LightGray);
+  next.gotoxy(5, 3);
+  next.write("X");
+  EXPECT_EQ(render(Screen{}, next, false), "\x1b[?25l\x1b[3;5HX\x1b[?25h");
+  Screen recoloured = next;
+  recoloured.gotoxy(5, 3);
+  recoloured.textcolor(Green);
+  recoloured.write("X");
+  recoloured.gotoxy(6, 3);
+  EXPECT_EQ(render(next, recoloured, false), "");
+}
+
 TEST(Render, BellsAreSoundedOncePerBel) {
   Screen last;
   Screen next;

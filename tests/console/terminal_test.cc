@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +60,9 @@ class TerminalConsole : public ::testing::Test {
     ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
     ASSERT_EQ(::pipe(err_), 0);
     ::fcntl(err_[0], F_SETFL, O_NONBLOCK);
+    // A terminal that can show the screens, in colour.
+    ::setenv("TERM", "xterm", 1);
+    ::unsetenv("NO_COLOR");
     // Everything the console draws is taken off the pseudo-terminal at once,
     // so a frame never waits for a full buffer.
     drain_ = std::thread([this] {
@@ -200,7 +205,7 @@ TEST_F(TerminalConsole, CtrlDOnAnEmptyLineEndsTheInputAndTheFailureWaitsForAKey)
   EXPECT_EQ(s.row_text(5).substr(0, 31), "Press any key to continue . . .");
   EXPECT_EQ(errors(), "");  // kept back while the screen is drawn
   finish();
-  EXPECT_EQ(errors(), message + "\n");
+  EXPECT_EQ(errors(), "kavlor: " + message + "\n");
   // The messages come below what the failure left on the screen.
   std::string out = drawn();
   std::size_t prompt = out.rfind("Press any key");
@@ -246,10 +251,113 @@ TEST_F(TerminalConsole, FinalStatusCountsAreDrawnBeforeTheStatusLineEnds) {
   EXPECT_NE(drawn().find("Reading Point 100: "), std::string::npos);
 }
 
+TEST_F(TerminalConsole, AFailureOnTheScreenIsNotWrittenAgainOnTheSameTerminal) {
+  open({slave_, slave_, slave_});
+  failure_message("IN.UNG was not opened! No such file or directory");
+  error_message("IN.UNG: 3D input: Z values dropped");
+  finish();
+  std::string out = drawn();
+  EXPECT_EQ(out.find("was not opened"), std::string::npos) << out;
+  // A notice that the screen does not show is written all the same.
+  EXPECT_NE(out.find("kavlor: IN.UNG: 3D input: Z values dropped"), std::string::npos) << out;
+}
+
+TEST_F(TerminalConsole, WithoutColourTheScreenKeepsItsTextAndLayout) {
+  ::setenv("NO_COLOR", "", 1);
+  open({slave_, slave_, err_[1]});
+  textcolor(Red);
+  textbackground(Cyan);
+  gotoxy(3, 2);
+  cprintf("Hello");
+  textcolor(Green);
+  cprintf("!");
+  finish();
+  std::string out = drawn();
+  EXPECT_EQ(replay(out)[1].substr(0, 8), "  Hello!");
+  // The only rendition sent is the reset to the terminal's own colours.
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && out[end] == 'm') {
+      EXPECT_EQ(out.substr(at, end - at + 1), "\x1b[0m");
+    }
+  }
+}
+
 TEST_F(TerminalConsole, SignalRestoreResetsTheModesAndTheScreen) {
   restore_terminal_from_signal();
   EXPECT_NE(modes().c_lflag & ICANON, 0u);
   EXPECT_TRUE(wait_until_drawn("\x1b[0m\x1b[?25h\x1b[25;1H")) << drawn();
+}
+
+// Standard input, standard output and TERM decide: the screen is drawn only
+// for a person at a terminal that can show it, and the questions go to
+// standard error when the answers come from a terminal but nothing is drawn.
+TEST(ConsoleMode, AScreenOnlyWhenAPersonIsThere) {
+  struct Case {
+    const char* name;
+    bool in_terminal;
+    bool out_terminal;
+    const char* term;  // nullptr: unset
+    bool draws;
+    bool asks;
+  } cases[] = {
+      {"both terminals", true, true, "xterm-256color", true, false},
+      {"answers piped in", false, true, "xterm", false, false},
+      {"output redirected", true, false, "xterm", false, true},
+      {"TERM unset", true, true, nullptr, false, true},
+      {"TERM dumb", true, true, "dumb", false, true},
+      {"TERM empty", true, true, "", false, true},
+      {"no terminal", false, false, "xterm", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    int in[2], out[2], err[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(err[0], F_SETFL, O_NONBLOCK);
+    if (c.term != nullptr)
+      ::setenv("TERM", c.term, 1);
+    else
+      ::unsetenv("TERM");
+    if (c.in_terminal) {
+      ASSERT_EQ(::write(master, "answer\r", 7), 7);
+    } else {
+      ASSERT_EQ(::write(in[1], "answer\n", 7), 7);
+    }
+    open({c.in_terminal ? slave : in[0], c.out_terminal ? slave : out[1], err[1]});
+    EXPECT_EQ(drawing(), c.draws);
+    termios modes{};
+    ::tcgetattr(slave, &modes);
+    EXPECT_EQ((modes.c_lflag & ICANON) == 0, c.draws) << "raw mode only for the screen";
+    cprintf("\r\n\r\nWelcome\r\n\r\n\r\n\r\nEnter the \x1b[2Jpath: ");
+    EXPECT_EQ(scan_word(), "answer");
+    close();
+    auto drain = [](int fd) {
+      std::string text;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+      return text;
+    };
+    std::string terminal = drain(master);
+    std::string piped_out = drain(out[0]);
+    std::string piped_err = drain(err[0]);
+    // Undrawn, a terminal shows at most its own echo of the typing.
+    EXPECT_EQ(terminal.find('\x1b') != std::string::npos, c.draws) << terminal;
+    EXPECT_EQ(piped_out, "");
+    // The question as plain text: no blank lines before it, one at most
+    // inside it, no control characters.
+    EXPECT_EQ(piped_err, c.asks ? "Welcome\n\nEnter the ?[2Jpath: " : "");
+    for (int fd : {master, slave, in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+  }
 }
 
 }  // namespace

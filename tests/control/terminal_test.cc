@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -77,6 +78,22 @@ void expect_blank(const PaneCapture& screen, int row, int from, int to, int bg) 
     EXPECT_EQ(screen.at(col, row).ch, ' ') << "row " << row << " col " << col << "\n" << screen.dump();
     EXPECT_EQ(screen.at(col, row).bg, bg) << "row " << row << " col " << col;
   }
+}
+
+// `command` for the pane's shell, which then shows the exit status and
+// keeps the pane, and so the screen the program left, as it is.
+testing_support::ShellCommand held_after(const std::string& command) {
+  return testing_support::ShellCommand(command + "; echo \"status=$?\"; exec sleep 120");
+}
+
+// The exit status that held_after() shows, waited for; -1 at the limit.
+int wait_for_status(TerminalSession& session, PaneCapture& screen) {
+  if (!session.wait_for_text("status=", screen, Limit)) return -1;
+  for (int row = 1; row <= 25; ++row) {
+    std::string text = screen.text(row);
+    if (text.rfind("status=", 0) == 0) return std::atoi(text.c_str() + 7);
+  }
+  return -1;
 }
 
 // The unit prompt's pieces, the key letters in red.
@@ -309,10 +326,11 @@ TEST_F(TerminalRun, LowerCaseNamesAreFoundThroughTheirDosNames) {
   EXPECT_EQ(in_dir, (std::vector<std::string>{"ROADS.DVC", "ROADS.VEC", "roads.ung"}));
 }
 
-// A missing input: the red message on row 3, its reason below, then the
-// pause; the program ends only after a key, with status 1 and no file made.
-// After the dialogue the background is its black; from the command line the
-// screen was cleared in the terminal's own colours, which stay.
+// A missing input: the bell, the red message with its reason on row 3, the
+// pause prompt on row 5; the program ends only after a key, with status 1
+// and no file made. After the dialogue the background is its black; from
+// the command line the screen was cleared in the terminal's own colours,
+// which stay.
 TEST_F(TerminalRun, MissingInputShowsTheMessageAndPauses) {
   struct Case {
     bool interactive;
@@ -324,7 +342,7 @@ TEST_F(TerminalRun, MissingInputShowsTheMessageAndPauses) {
     std::string in_path = "NOPE.UNG";
     std::vector<std::string> args;
     if (!run.interactive) args = {"NOPE.UNG", "OUT.UNG"};
-    TerminalSession session(args, directory.path());
+    TerminalSession session(held_after(testing_support::kavlor_command(args)), directory.path());
     if (run.interactive) {
       wait_for_at(session, 20, 26, "Press any key to continue...");
       session.key("x");
@@ -332,27 +350,22 @@ TEST_F(TerminalRun, MissingInputShowsTheMessageAndPauses) {
       session.key("y");
       in_path = ".\\NOPE.UNG";
     }
-    std::string headline = in_path + " was not opened!";
-    PaneCapture screen = wait_for_at(session, 6, 1, "Press any key to continue . . .");
-    expect_text(screen, 3, 1, headline, Colours{31, run.background});
-    EXPECT_TRUE(shows(screen, 4, 1, "No such file or directory")) << screen.dump();
-    expect_blank(screen, 1, 1, 80, run.background);
-    EXPECT_FALSE(session.wait_for_exit(std::chrono::milliseconds(0)).has_value())
+    std::string message = in_path + " was not opened! No such file or directory";
+    PaneCapture screen = wait_for_at(session, 5, 1, "Press any key to continue . . .");
+    expect_text(screen, 3, 1, message, Colours{31, run.background});
+    for (int row : {1, 2, 4}) expect_blank(screen, row, 1, 80, run.background);
+    EXPECT_FALSE(session.wait_for_text("status=", screen, std::chrono::milliseconds(0)))
         << "ended without the pause";
 
     session.key("x");
-    EXPECT_EQ(session.wait_for_exit(Limit), 1);
+    EXPECT_EQ(wait_for_status(session, screen), 1) << screen.dump();
     EXPECT_TRUE(directory.entries().empty());
-    // The message stays on the screen and is repeated below it, as the
-    // program's standard error.
-    bool repeated = session.wait_for(
-        [&](const PaneCapture& s) {
-          int rows = 0;
-          for (int row = 1; row <= 25; ++row) rows += s.text(row).find(headline) != std::string::npos;
-          return rows == 2;
-        },
-        screen, Limit);
-    EXPECT_TRUE(repeated) << screen.dump();
+    // Standard error is the terminal the screen stands on: the message is
+    // not written a second time.
+    int rows = 0;
+    for (int row = 1; row <= 25; ++row) rows += screen.text(row).find("was not opened!") != std::string::npos;
+    EXPECT_EQ(rows, 1) << screen.dump();
+    EXPECT_TRUE(shows(screen, 3, 1, message)) << screen.dump();
   }
 }
 
@@ -413,6 +426,93 @@ TEST_F(TerminalRun, CommandLineRunShowsTheStatusLine) {
   ASSERT_GT(vec.size(), head.size() + tail.size());
   EXPECT_EQ(vec.substr(0, head.size()), head);
   EXPECT_EQ(vec.substr(vec.size() - tail.size()), tail);
+}
+
+// Without a person at the screen (answers piped in at a terminal) nothing
+// is drawn and nothing waits for a key: the conversion runs as in a script,
+// and a failure's message is written once, on standard error, naming the
+// program.
+TEST_F(TerminalRun, APipedRunAtATerminalDrawsNothingAndDoesNotPause) {
+  struct Case {
+    const char* name;
+    std::string command;
+    int status;
+    std::string shown;  // the one text on the pane, or nothing
+  } cases[] = {
+      {"converts", "printf '1\\nm\\n' | " + testing_support::kavlor_command({"WELLS.UNG", "out.ung"}), 0, ""},
+      {"fails", testing_support::kavlor_command({"NOPE.UNG", "out.ung"}) + " </dev/null", 1,
+       "kavlor: NOPE.UNG was not opened! No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    directory.write("WELLS.UNG", WellsUng);
+    TerminalSession session(held_after(c.command), directory.path());
+    // No key is ever sent: a pause would hold the run past the limit.
+    PaneCapture screen;
+    EXPECT_EQ(wait_for_status(session, screen), c.status) << screen.dump();
+    std::vector<std::string> shown;
+    for (int row = 1; row <= 25; ++row) {
+      std::string text = screen.text(row);
+      text.erase(text.find_last_not_of(' ') + 1);
+      if (!text.empty() && text.rfind("status=", 0) != 0) shown.push_back(text);
+      for (int col = 1; col <= 80; ++col) {
+        EXPECT_EQ(screen.at(col, row).fg, StartUp.fg) << "row " << row << " col " << col;
+        EXPECT_EQ(screen.at(col, row).bg, StartUp.bg) << "row " << row << " col " << col;
+      }
+    }
+    EXPECT_EQ(shown, c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown})
+        << screen.dump();
+    if (c.status == 0) {
+      EXPECT_EQ(directory.read("out.VEC"), WellsVec);
+      EXPECT_EQ(directory.read("out.DVC"), wells_dvc("WELLS.UNG"));
+    } else {
+      EXPECT_EQ(directory.entries(), std::vector<std::string>{"WELLS.UNG"});
+    }
+  }
+}
+
+// Answers typed at a terminal whose screen is not drawn (standard output
+// redirected, or a terminal that cannot show the screens): the questions
+// stand on standard error, plain, and the terminal echoes the typing.
+TEST_F(TerminalRun, QuestionsGoToStandardErrorWhenTheScreenIsNotDrawn) {
+  const std::string run = testing_support::kavlor_command({"WELLS.UNG", "out.ung"});
+  for (const std::string& command : {run + " >log", "TERM=dumb " + run + " >log"}) {
+    SCOPED_TRACE(command);
+    ScratchDirectory directory;
+    directory.write("WELLS.UNG", WellsUng);
+    TerminalSession session(testing_support::ShellCommand(command), directory.path());
+    PaneCapture screen =
+        wait_for_at(session, 1, 1, "Enter the ground distance spanned by a co-ord distance of 1:   ");
+    session.type("2");
+    session.key("Enter");
+    screen = wait_for_at(session, 2, 1, "Enter the units of this measurement ( m, ft, km, mi, deg, rad): ");
+    EXPECT_TRUE(shows(screen, 1, 1, "Enter the ground distance spanned by a co-ord distance of 1:   2"))
+        << screen.dump();
+    expect_text(screen, 2, 1, "Enter the units of this measurement ( m, ft, km, mi, deg, rad): ", StartUp);
+    session.type("f");
+    session.key("Enter");
+    EXPECT_EQ(session.wait_for_exit(Limit), 0);
+    EXPECT_EQ(directory.read("log"), "");
+    std::string dvc = wells_dvc("WELLS.UNG");
+    dvc.replace(dvc.find("1.000000E+00"), 12, "2.000000E+00");
+    dvc.replace(dvc.find("unit : m"), 8, "unit : ft");
+    EXPECT_EQ(directory.read("out.DVC"), dvc);
+  }
+}
+
+// NO_COLOR: the same screens in the terminal's own colours.
+TEST_F(TerminalRun, NoColorDrawsTheScreensWithoutColour) {
+  TerminalSession session(
+      testing_support::ShellCommand("NO_COLOR=1 exec " + testing_support::kavlor_command({})),
+      scratch.path());
+  PaneCapture screen = wait_for_at(session, 20, 26, "Press any key to continue...");
+  expect_text(screen, 1, 1, "                                 Welcome to ", StartUp);
+  expect_text(screen, 4, 1, " This program will translate ARC/Info \".UNG\" files (created from the UNGEN   ",
+              StartUp);
+  expect_text(screen, 20, 1, "                         Press any key to continue...", StartUp);
+  session.key("C-c");
+  EXPECT_EQ(session.wait_for_exit(Limit), 128 + SIGINT);
 }
 
 }  // namespace

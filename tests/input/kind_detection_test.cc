@@ -158,7 +158,7 @@ TEST_F(DetectKind, AFailedReadEndsTheRunWithTheReason) {
   EXPECT_EQ(testing_support::exit_status_of(
                 [&] { detect_kind(input->descriptor(), input->byte_size(), "IN.UNG"); }),
             exit_status::Failure);
-  EXPECT_EQ(errors(), "IN.UNG: the end of the file cannot be read: Input/output error\n");
+  EXPECT_EQ(errors(), "kavlor: IN.UNG: the end of the file cannot be read: Input/output error\n");
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ const Accepted AcceptedCases[] = {
     {"IdsBeyondSixteenBits", "40000 1 2\n-2147483648 3 4\n+2147483647 5 6\nEND\n",
      crlf({"40000 1", "1.000000 2.000000", "-2147483648 1", "3.000000 4.000000", "2147483647 1",
            "5.000000 6.000000", "0 0"})},
-    {"Points3D", "1,100.5,200.25,49\n2,3,4,50\nEND\n", TwoPointsVec, "IN.UNG: 3D input: Z values dropped\n"},
+    {"Points3D", "1,100.5,200.25,49\n2,3,4,50\nEND\n", TwoPointsVec, "kavlor: IN.UNG: 3D input: Z values dropped\n"},
     {"Lines3D", "7\n10,20,1\n10.5,21.25,2\nEND\n8\n0 0 3\n\n1 -1 4\nEND\nEND\n", TwoLinesVec,
-     "IN.UNG: 3D input: Z values dropped\n"},
+     "kavlor: IN.UNG: 3D input: Z values dropped\n"},
     // Enough text behind the entries for the readers to take whole entries at
     // once where they can, and number by number where a line end intervenes.
     {"PointsWithMoreTextBuffered", "1 100.5\t200.25\n2\n3 4\nEND " + std::string(300, 'x') + "\n",
@@ -187,7 +187,7 @@ TEST_P(MalformedInput, EndsTheRunWithWhereAndWhatAndWritesNothing) {
   auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "", dir.path());
   EXPECT_EQ(result.exit_status, 1);
   std::string err = result.err;
-  const std::string notice = "IN.UNG: 3D input: Z values dropped\n";
+  const std::string notice = "kavlor: IN.UNG: 3D input: Z values dropped\n";
   if (err.rfind(notice, 0) == 0) err.erase(0, notice.size());
   EXPECT_EQ(err, "IN.UNG:" + c.message + "\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"IN.UNG"});

@@ -191,7 +191,7 @@ TEST_P(OutputThatCannotBeCreated, IsRefusedWithTheReason) {
   std::vector<std::string> before = dir_.entries();
   EXPECT_EQ(testing_support::exit_status_of([] { Open_Out_File(); }), 1);
   std::string refused = c.vec_refused ? State.VecOutPath : State.DvcOutPath;
-  EXPECT_EQ(errors(), refused + " was not opened! " + c.reason + "\n");
+  EXPECT_EQ(errors(), "kavlor: " + refused + " was not opened! " + c.reason + "\n");
   State.VecOutput.reset();  // as the driver does after a failure
   EXPECT_EQ(dir_.entries(), before);
 }
