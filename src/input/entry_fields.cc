@@ -1,6 +1,5 @@
 #include "input/entry_fields.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -83,56 +82,6 @@ Number read_number(InputFile& input, Place place, const Expected& expected, Pref
   malformed(input, line, expected, found);
 }
 
-// The numbers on the line at the start of `text`, up to a field that begins
-// with E (an END marker; no number does). `rest` is what follows the line.
-struct LineFields {
-  bool complete = false;  // the line ends within `text`
-  bool blank = true;
-  int numbers = 0;
-};
-
-LineFields fields_on_first_line(std::string_view text, bool input_ends_there, std::string_view& rest) {
-  LineFields counted;
-  std::size_t line_end = text.find('\n');
-  counted.complete = line_end != std::string_view::npos || input_ends_there;
-  std::string_view line = text.substr(0, line_end);
-  rest = line_end == std::string_view::npos ? std::string_view{} : text.substr(line_end + 1);
-  auto is_separator = [](char c) { return class_of(c) == CharClass::Blank; };
-  for (auto at = std::find_if_not(line.begin(), line.end(), is_separator); at != line.end();
-       at = std::find_if_not(at, line.end(), is_separator)) {
-    counted.blank = false;
-    if (*at == 'E' || *at == 'e') break;
-    ++counted.numbers;
-    at = std::find_if(at, line.end(), is_separator);
-  }
-  return counted;
-}
-
-// The numbers on the line the input stands at and on the next line that is
-// not blank; -1 where that line does not lie within the look-ahead.
-struct FirstLines {
-  int first = -1;
-  int second = -1;
-};
-
-FirstLines first_lines(InputFile& input) {
-  std::string_view text = input.ahead(InputFile::MaxFieldLength);
-  bool input_ends = text.size() < InputFile::MaxFieldLength;
-  FirstLines counts;
-  std::string_view rest;
-  LineFields line = fields_on_first_line(text, input_ends, rest);
-  if (!line.complete) return counts;
-  counts.first = line.numbers;
-  while (!rest.empty()) {
-    line = fields_on_first_line(rest, input_ends, rest);
-    if (!line.complete) return counts;
-    if (line.blank) continue;
-    counts.second = line.numbers;
-    return counts;
-  }
-  return counts;
-}
-
 }  // namespace
 
 std::string describe(const Expected& expected) {
@@ -170,13 +119,6 @@ void expect_end_of_input(InputFile& input, const char* marker) {
   std::string_view field = input.take_field(whole);
   input.fail_at(
       line, std::string("expected the end of the file after ") + marker + ", found " + quote(field, whole));
-}
-
-bool first_point_is_3d(InputFile& input) { return first_lines(input).first == 4; }
-
-bool first_line_is_3d(InputFile& input) {
-  FirstLines counts = first_lines(input);
-  return counts.first == 1 && counts.second == 3;
 }
 
 void tell_z_dropped(const InputFile& input) {

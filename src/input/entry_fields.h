@@ -43,11 +43,6 @@ void expect_line_end(InputFile& input, const Expected& after);
 // file: a Ctrl-Z, or the end of the file.
 void expect_end_of_input(InputFile& input, const char* marker);
 
-// The entries of 3D input: "<ID> <X> <Y> <Z>" for a point, the ID alone and
-// then "<X> <Y> <Z>" lines for a line. Decided from the first entry, which
-// the input stands at.
-bool first_point_is_3d(InputFile& input);
-bool first_line_is_3d(InputFile& input);
 // Said once on standard error for a 3D input.
 void tell_z_dropped(const InputFile& input);
 

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "failure/run_end.h"
 #include "host/host_files.h"
 #include "host/input_file.h"
+#include "input/entry_layout.h"
 #include "input/kind_detection.h"
 #include "state/conversion_state.h"
 
@@ -49,6 +51,38 @@ std::unique_ptr<InputFile> open_input() {
                       State.InPath + ": End of File reached...exiting program (" + reason + ")");
 }
 
+// How the entries are to be read, from the input's start, where it stands:
+// State.Polygons and State.ThreeD. Whether a line file holds polygons takes
+// its whole first entry, which is read on a copy of the input opened for
+// the purpose, so that the input itself stays at its start.
+void decide_layout(char kind) {
+  InputFile& input = *State.Input;
+  std::string_view start = input.ahead(InputFile::MaxFieldLength);
+  bool whole_input = start.size() < InputFile::MaxFieldLength;
+  if (kind == 'P') {
+    State.ThreeD = has_3d_layout(start, whole_input, EntryShape::Points);
+    return;
+  }
+  if (first_line_holds_three_numbers(start, whole_input)) {
+    bool three_d = has_3d_layout(start, whole_input, EntryShape::Polygons);
+    std::unique_ptr<InputFile> copy = open_input();
+    if (copy->device() != input.device() || copy->inode() != input.inode())
+      fail(State.InPath + ": the file was replaced while it was being opened");
+    copy->pass_byte_order_mark();
+    if (first_entry_is_polygon(*copy, three_d)) {
+      State.Polygons = true;
+      State.ThreeD = three_d;
+      return;
+    }
+  }
+  State.ThreeD = has_3d_layout(start, whole_input, EntryShape::Lines);
+}
+
+const char* processing_text(char kind) {
+  if (kind == 'P') return "Processing point file... ";
+  return State.Polygons ? "Processing polygon file... " : "Processing line file... ";
+}
+
 }  // namespace
 
 void Open_In_File() {
@@ -61,7 +95,8 @@ void Open_In_File() {
   console::textcolor(console::Red);
   console::textbackground(console::LightGray);
   if (kind == 0) refuse_tail(detected.beyond_limit);
-  console::cprintf(kind == 'L' ? "Processing line file... " : "Processing point file... ");
+  decide_layout(kind);
+  console::cprintf("%s", processing_text(kind));
   console::delay(2000);
   State.File_ID = kind;
   console::clrscr();

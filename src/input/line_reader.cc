@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "console/console.h"
 #include "input/entry_fields.h"
@@ -20,24 +21,59 @@ void add_vertex_text(double x, const CoordinateText& x_text, double y, const Coo
   State.LineText.advance(vector_record::write_vertex_line(out, x, x_text, y, y_text));
 }
 
+// What the entries of the file are called, in the messages and on the
+// status line.
+struct EntryWords {
+  const char* entry;    // "line"
+  const char* reading;  // the reading text, then the writing text
+  const char* writing;
+};
+constexpr EntryWords LineWords{"line", "Reading Line %llu: ", "Writing Line %llu: \r"};
+constexpr EntryWords PolygonWords{"polygon", "Reading Polygon %llu: ", "Writing Polygon %llu:\r"};
+
 // X and Y anywhere after white space; in 3D input a line of X, Y and Z, and Z
 // goes no further.
-void read_vertex(InputFile& input, bool three_d, std::uint64_t LineCount, const char* note) {
+void read_vertex(InputFile& input, bool three_d, const char* entry, std::uint64_t LineCount,
+                 const char* note) {
   std::uint64_t vertex = State.LineX.size();
   Place next = three_d ? Place::OnSameLine : Place::AfterAnySpace;
   CoordinateText x_text;
   CoordinateText y_text;
-  Expected x{"the X coordinate of vertex", vertex, "line", LineCount, note};
+  Expected x{"the X coordinate of vertex", vertex, entry, LineCount, note};
   double x_value = read_coordinate(input, Place::AfterAnySpace, x, x_text);
-  Expected y{"the Y coordinate of vertex", vertex, "line", LineCount};
+  Expected y{"the Y coordinate of vertex", vertex, entry, LineCount};
   double y_value = read_coordinate(input, next, y, y_text);
   State.LineX.push_back(x_value);
   State.LineY.push_back(y_value);
   add_vertex_text(x_value, x_text, y_value, y_text);
   if (!three_d) return;
-  Expected z{"the Z value of vertex", vertex, "line", LineCount};
+  Expected z{"the Z value of vertex", vertex, entry, LineCount};
   read_coordinate(input, next, z);
   expect_line_end(input, z);
+}
+
+// The rest of a polygon's ID line: nothing, or the X and Y of its label
+// point, which is no vertex and goes no further.
+void pass_label_point(InputFile& input, std::uint64_t LineCount) {
+  input.skip_blanks();
+  if (input.at_line_end()) return;
+  read_coordinate(input, Place::OnSameLine, {"the X coordinate of the label point of polygon", LineCount});
+  Expected y{"the Y coordinate of the label point of polygon", LineCount};
+  read_coordinate(input, Place::OnSameLine, y);
+  expect_line_end(input, y);
+}
+
+// A polygon's vertices must close its ring: at least four, the last equal
+// to the first as read. `line` is where the last one was read.
+void check_ring(const InputFile& input, std::uint64_t LineCount, std::size_t VertexCount,
+                std::uint64_t line) {
+  std::string polygon = "polygon " + std::to_string(LineCount);
+  if (VertexCount < 4)
+    input.fail_at(line, "the ring of " + polygon + " has " + std::to_string(VertexCount) +
+                            " vertices; a closed ring has at least 4");
+  if (State.LineX[VertexCount] != State.LineX[1] || State.LineY[VertexCount] != State.LineY[1])
+    input.fail_at(line, "the ring of " + polygon + " is not closed: its last vertex, vertex " +
+                            std::to_string(VertexCount) + ", is not its first");
 }
 
 // Room for the separators in front of a vertex and the vertex itself.
@@ -88,28 +124,38 @@ void read_vertices_quickly(InputFile& input) {
 void Line_Read() {
   InputFile& input = *State.Input;
   std::uint64_t LineCount = 0;
-  bool three_d = false;
+  const bool three_d = State.ThreeD;
+  const bool polygons = State.Polygons;
+  const EntryWords& words = polygons ? PolygonWords : LineWords;
+  const std::string id_text = std::string("the ID of ") + words.entry;
+  const std::string fewest_note = std::string(" (a ") + words.entry + " has at least two vertices)";
+  if (three_d) tell_z_dropped(input);
   while (!Look_For_End()) {
-    if (LineCount == 0 && (three_d = first_line_is_3d(input))) tell_z_dropped(input);
     ++LineCount;
-    console::status_text(25, console::Red, "Reading Line %llu: ", LineCount);
-    Expected id{"the ID of line", LineCount, nullptr, 0, " or the final END"};
+    console::status_text(25, console::Red, words.reading, LineCount);
+    Expected id{id_text.c_str(), LineCount, nullptr, 0, " or the final END"};
     State.Feature_ID = read_id(input, Place::AfterAnySpace, id);
-    if (three_d) expect_line_end(input, id);
+    if (polygons)
+      pass_label_point(input, LineCount);
+    else if (three_d)
+      expect_line_end(input, id);
     // Each entry fills the vertex table again from slot 1; its capacity stays,
     // so memory is bounded by the longest line.
     State.LineX.resize(1);
     State.LineY.resize(1);
     State.LineText.clear();
-    read_vertex(input, three_d, LineCount, "");
-    read_vertex(input, three_d, LineCount, " (a line has at least two vertices)");
+    read_vertex(input, three_d, words.entry, LineCount, "");
+    read_vertex(input, three_d, words.entry, LineCount, fewest_note.c_str());
+    std::uint64_t last_vertex_line;
     for (;;) {
       if (!three_d) read_vertices_quickly(input);
+      last_vertex_line = input.line();
       if (Look_For_End()) break;
-      read_vertex(input, three_d, LineCount, " or END");
+      read_vertex(input, three_d, words.entry, LineCount, " or END");
     }
     std::size_t VertexCount = State.LineX.size() - 1;
-    console::status_text(45, console::LightGreen, "Writing Line %llu: \r", LineCount);
+    if (polygons) check_ring(input, LineCount, VertexCount, last_vertex_line);
+    console::status_text(45, console::LightGreen, words.writing, LineCount);
     State.LineTextVertices = VertexCount;
     Line_Rite(VertexCount);
     Min_Max(VertexCount);

@@ -99,12 +99,12 @@ void Point_Read() {
   State.PointX.resize(1);
   State.PointY.resize(1);
   std::uint64_t PointCount = 0;
-  bool three_d = false;
+  const bool three_d = State.ThreeD;
+  if (three_d) tell_z_dropped(input);
   for (;;) {
     if (PointCount != 0 && !three_d && State.VecOutput)
       PointCount = read_points_quickly(input, *State.VecOutput, PointCount);
     if (Look_For_End()) break;
-    if (PointCount == 0 && (three_d = first_point_is_3d(input))) tell_z_dropped(input);
     ++PointCount;
     console::status_text(25, console::Red, "Reading Point %llu: ", PointCount);
     read_point(input, three_d, PointCount);

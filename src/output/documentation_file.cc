@@ -80,6 +80,11 @@ std::string title_of(std::string_view path) {
   return title;
 }
 
+const char* object_type() {
+  if (State.File_ID == 'P') return "point";
+  return State.Polygons ? "polygon" : "line";
+}
+
 }  // namespace
 
 std::string scientific(double value) {
@@ -100,7 +105,7 @@ void Make_DVC() {
   std::string text = "title       : Conversion of " + title_of(State.InPath) + "\r\n";
   text += "data type   : integer\r\n";
   text += "file type   : ascii\r\n";
-  text += std::string("object type : ") + (State.File_ID == 'P' ? "point" : "line") + "\r\n";
+  text += std::string("object type : ") + object_type() + "\r\n";
   text += "coord. span :   " + scientific(CoordSpan) + "\r\n";
   text += std::string("coord. unit : ") + CoordUnit + "\r\n";
   text += "min X       : " + scientific(State.MinX) + "\r\n";

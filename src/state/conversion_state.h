@@ -88,6 +88,11 @@ struct ConversionState {
 
   // 'P' point file, 'L' line file, once the input has been recognised.
   char File_ID = 0;
+  // How the entries are read, decided from the first ones: a line file
+  // whose entries are polygons (closed rings, an ID line that may carry a
+  // label point), and entries with a Z after X and Y, which goes no further.
+  bool Polygons = false;
+  bool ThreeD = false;
   // ID of the record being converted.
   std::int32_t Feature_ID = 0;
   // Input position saved by the END look-ahead.

@@ -125,7 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
                                "point",
                                "1.000000E+100",
                                "rad",
-                               {"-3.750000E+00", "1.000500E+03", "1.250000E-01", "2.000250E+03"}}),
+                               {"-3.750000E+00", "1.000500E+03", "1.250000E-01", "2.000250E+03"}},
+                    // The label points lie outside the rings: they widen no bound.
+                    BoundsCase{"Polygons",
+                               crlf({"1 -50 60", "0 0", "10 0", "10 5", "0 0", "END", "-99999 70 -80", "2 1",
+                                     "3 1", "3 2", "2 1", "END", "END"}),
+                               "1\nm\n",
+                               "polygon",
+                               "1.000000E+00",
+                               "m",
+                               {"0.000000E+00", "1.000000E+01", "0.000000E+00", "5.000000E+00"}}),
     [](const testing::TestParamInfo<BoundsCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(Golden, CoverageWithoutRecordsWritesTheTerminatorAlone) {

@@ -369,6 +369,24 @@ TEST_F(TerminalRun, MissingInputShowsTheMessageAndPauses) {
   }
 }
 
+// A polygon export says so for its two seconds, in the place and colours of
+// the other kinds, and its documentation file names polygons.
+TEST_F(TerminalRun, CommandLineRunTellsAPolygonFile) {
+  scratch.write("SOILS.UNG", testing_support::crlf({"1 1 1", "0 0", "2 0", "2 2", "0 0", "END", "-99999",
+                                                    "0.5 0.5", "1 0.5", "1 1", "0.5 0.5", "END", "END"}));
+  TerminalSession session({"SOILS.UNG", "SOILS.UNG"}, scratch.path());
+  PaneCapture screen = wait_for_at(session, 1, 1, "Processing polygon file... ");
+  expect_text(screen, 1, 1, "Processing polygon file... ", RedOnGrey);
+  expect_blank(screen, 1, 28, 80, StartUp.bg);
+  answer_questions(session, "1", "m");
+  EXPECT_EQ(session.wait_for_exit(Limit), 0);
+  EXPECT_NE(scratch.read("SOILS.DVC").find("object type : polygon\r\n"), std::string::npos);
+  EXPECT_EQ(scratch.read("SOILS.VEC"),
+            testing_support::crlf({"1 4", " 0.000000 0.000000", " 2.000000 0.000000", " 2.000000 2.000000",
+                                   " 0.000000 0.000000", "-99999 4", " 0.500000 0.500000",
+                                   " 1.000000 0.500000", " 1.000000 1.000000", " 0.500000 0.500000", "0 0"}));
+}
+
 // A command-line run: no welcome screen, the screen cleared in the
 // terminal's colours. A large input is held still mid-conversion (SIGSTOP
 // once the vector file has begun to fill) to read the status line's counts.

@@ -11,6 +11,7 @@
 #include "failure/run_end.h"
 #include "in_process.h"
 #include "input/entry_fields.h"
+#include "input/entry_layout.h"
 #include "input/input_opening.h"
 #include "support/ending.h"
 
@@ -86,22 +87,81 @@ TEST_F(InputFileTest, LookForEndSkipsWhiteSpaceAndPassesOverTheMarkersLine) {
   }
 }
 
-TEST_F(InputFileTest, TheFirstEntryTellsA3DLayout) {
+// The 3D layout holds where every entry line of the first ones keeps to it:
+// four numbers a point line; the ID alone, then three numbers a vertex line.
+TEST(EntryLayout, TheFirstEntriesTellA3DLayout) {
   struct Case {
-    const char* text;
+    std::string text;
     bool point_3d;
     bool line_3d;
+    bool polygon_3d;  // an ID line may hold a label point too
   };
-  for (const Case& c :
-       {Case{"1,2,49,10\n2,3,50,11\nEND\n", true, false}, Case{"1 2 49 10", true, false},
-        Case{"1 2 3\nEND\n", false, false}, Case{"1 2 3 4 5\n", false, false},
-        Case{"1 2 3 END\n", false, false}, Case{"1\n2,49,10\n3,50,11\nEND\nEND\n", false, true},
-        Case{"1\r\n\r\n  \n2 49 10\n", false, true}, Case{"1\n2 49\n3 50\n", false, false},
-        Case{"1 2 49\n3 4 5\n", false, false}, Case{"1\nEND\n2 3 4\n", false, false},
-        Case{"1\n2 3 4 5\n", false, false}, Case{"1\n", false, false}}) {
-    State.Input = input_of(c.text);
-    EXPECT_EQ(first_point_is_3d(*State.Input), c.point_3d) << c.text;
-    EXPECT_EQ(first_line_is_3d(*State.Input), c.line_3d) << c.text;
+  std::string hundred_3d_points, hundred_3d_vertices = "1\n";
+  for (int i = 1; i <= LayoutLines; ++i) hundred_3d_points += std::to_string(i) + " 2 3 4\n";
+  for (int i = 2; i <= LayoutLines; ++i) hundred_3d_vertices += std::to_string(i) + " 2 3\n";
+  for (const Case& c : {
+           Case{"1,2,49,10\n2,3,50,11\nEND\n", true, false, false},
+           Case{"1 2 49 10", true, false, false},
+           Case{"1 2 3\nEND\n", false, false, false},
+           Case{"1 2 3 4 5\n", false, false, false},
+           Case{"1 2 3 END\n", false, false, false},
+           Case{"1\n2,49,10\n3,50,11\nEND\nEND\n", false, true, true},
+           Case{"1\r\n\r\n  \n2 49 10\n", false, true, true},
+           Case{"1\n2 49\n3 50\n", false, false, false},
+           Case{"1 2 49\n3 4 5\n", false, false, true},
+           Case{"1\nEND\n2 3 4\n", false, false, false},
+           Case{"1\n2 3 4 5\n", false, false, false},
+           Case{"1\n", false, false, false},
+           Case{"END\n", false, false, false},
+           // Entries that only begin like 3D ones.
+           Case{"1 5 5 2\r\n6 6\r\nEND\r\n", false, false, false},
+           Case{"1\r\n5 5 6\r\n6\r\n7 7\r\nEND\r\nEND\r\n", false, false, false},
+           // Later entries count as well as the first.
+           Case{"1 2 3 4\n2 3 4 5\n3 4 5\nEND\n", false, false, false},
+           Case{"1\n1 2 3\n2 3 4\nEND\n2\n1 2\n3 4\nEND\nEND\n", false, false, false},
+           Case{"1\n1 2 3\n2 3 4\nEND\n2 8 9\n1 2 3\nEND\nEND\n", false, false, true},
+           // Nothing behind the first END of a point list, or the final END,
+           // counts, nor anything behind the first hundred lines.
+           Case{"1 2 3 4\nEND\n5 6\n", true, false, false},
+           Case{"1\n1 2 3\n2 3 4\nEND\nEND\n5 6\n", false, true, true},
+           Case{hundred_3d_points + "101 2 3\nEND\n", true, false, false},
+           Case{hundred_3d_vertices + "101 2\nEND\nEND\n", false, true, true},
+           Case{hundred_3d_points.substr(0, hundred_3d_points.size() - 4) + "\n", false, false, false},
+       }) {
+    EXPECT_EQ(has_3d_layout(c.text, true, EntryShape::Points), c.point_3d) << c.text.substr(0, 60);
+    EXPECT_EQ(has_3d_layout(c.text, true, EntryShape::Lines), c.line_3d) << c.text.substr(0, 60);
+    EXPECT_EQ(has_3d_layout(c.text, true, EntryShape::Polygons), c.polygon_3d) << c.text.substr(0, 60);
+  }
+  // A line the look-ahead cuts counts only once the input ends with it.
+  EXPECT_TRUE(has_3d_layout("1 2 3 4\n2 3 4", false, EntryShape::Points));
+  EXPECT_FALSE(has_3d_layout("1 2 3 4\n2 3 4", true, EntryShape::Points));
+  EXPECT_FALSE(has_3d_layout("1 2 3 4", false, EntryShape::Points));
+}
+
+// The first entry of a line file is a polygon when an ID line of three
+// numbers is followed by a closed ring of at least four vertices.
+TEST_F(InputFileTest, TheFirstEntryTellsAPolygon) {
+  struct Case {
+    const char* text;
+    bool three_d;
+    bool polygon;
+  };
+  for (const Case& c : {
+           Case{"1 2.5 49.5\n2 49\n2 50\n3 50\n2 49\nEND\nEND\n", false, true},
+           Case{"\r\n1 2.5 49.5\r\n2 49 2 50\r\n3 50\r\n2.0 4.9e1\r\nend\r\nEND\r\n", false, true},
+           Case{"1 2.5 49.5\n2 49 7\n2 50 7\n3 50 7\n2 49 7\nEND\nEND\n", true, true},
+           Case{"1 2.5 49.5\n2 49\n2 50\n3 50\n2 49.000001\nEND\nEND\n", false, false},
+           Case{"1 2.5 49.5\n2 49\n2 50\n2 49\nEND\nEND\n", false, false},
+           Case{"1\n2 49\n2 50\n3 50\n2 49\nEND\nEND\n", false, false},
+           Case{"1 2.5 49.5 1\n2 49\n2 50\n3 50\n2 49\nEND\nEND\n", false, false},
+           Case{"7 10 20\n10.5 21.25\n12.125 -4\nEND\nEND\n", false, false},
+           Case{"7 0 0\n1 0\n1 1\n0 1\n0 0\nEND\nEND\n", false, false},
+           Case{"1 2.5 49.5\n2 49\n2 50\n3 50\n2 x\nEND\nEND\n", false, false},
+           Case{"1 2.5 49.5\n2 49\n2 50\n3 50\n2 49\n", false, false},
+           Case{"1 2.5 49.5\n2 49\n2 50\n3 50\n2\nEND\nEND\n", false, false},
+       }) {
+    auto input = input_of(c.text);
+    EXPECT_EQ(first_entry_is_polygon(*input, c.three_d), c.polygon) << c.text;
   }
 }
 

@@ -35,6 +35,67 @@ const std::string TwoPointsVec = crlf({"1 1", "100.500000 200.250000", "2 1", "3
 const std::string TwoLinesVec = crlf({"7 2", " 10.000000 20.000000", " 10.500000 21.250000", "8 2",
                                       " 0.000000 0.000000", " 1.000000 -1.000000", "0 0"});
 
+// Point entries 1 to `count`, each "ID X Y Z" on a line of its own.
+std::string points_3d(int count) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) text += std::to_string(n) + " 2 3 4\n";
+  return text;
+}
+
+// `count` vertex lines "X Y Z".
+std::string vertex_lines_3d(int count) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) text += "1 2 3\n";
+  return text;
+}
+
+// A line entry `id` of `vertices` lines "X Y Z", and its closing END.
+std::string line_3d(int id, int vertices) {
+  return std::to_string(id) + "\n" + vertex_lines_3d(vertices) + "END\n";
+}
+
+// Lines joined by `line_end`, each ended by it.
+std::string joined(const std::vector<std::string>& lines, const char* line_end) {
+  std::string text;
+  for (const std::string& line : lines) (text += line) += line_end;
+  return text;
+}
+
+// A polygon export as UNGENERATE POLY writes it: the first polygon with its
+// label point, the second without one, an island (-99999) whose label
+// point lies outside every ring.
+const std::vector<std::string> PolygonExport = {"         1       2.5       2.5",
+                                                "0 0",
+                                                "5 0",
+                                                "5 5",
+                                                "0 5",
+                                                "0 0",
+                                                "END",
+                                                "         2",
+                                                "6 0",
+                                                "9 0",
+                                                "9 3",
+                                                "6 0",
+                                                "END",
+                                                "    -99999      40.5    -70.25",
+                                                "1 1",
+                                                "1 2",
+                                                "2 2",
+                                                "1 1",
+                                                "END",
+                                                "END"};
+// The same with the island's last vertex moved off its first.
+const std::vector<std::string> PolygonExportWithAnOpenIsland = [] {
+  std::vector<std::string> lines = PolygonExport;
+  lines[17] = "2 9";
+  return lines;
+}();
+const std::string PolygonVec =
+    crlf({"1 5", " 0.000000 0.000000", " 5.000000 0.000000", " 5.000000 5.000000", " 0.000000 5.000000",
+          " 0.000000 0.000000", "2 4", " 6.000000 0.000000", " 9.000000 0.000000", " 9.000000 3.000000",
+          " 6.000000 0.000000", "-99999 4", " 1.000000 1.000000", " 1.000000 2.000000", " 2.000000 2.000000",
+          " 1.000000 1.000000", "0 0"});
+
 const Accepted AcceptedCases[] = {
     {"LfLowerCaseEndBlankLineAndCtrlZ", "1 100.5 200.25\n2 3 4\nend\n\n\x1a", TwoPointsVec},
     {"Commas", "1,100.5,200.25\n2,3,4\nEND\n", TwoPointsVec},
@@ -47,7 +108,8 @@ const Accepted AcceptedCases[] = {
     {"IdsBeyondSixteenBits", "40000 1 2\n-2147483648 3 4\n+2147483647 5 6\nEND\n",
      crlf({"40000 1", "1.000000 2.000000", "-2147483648 1", "3.000000 4.000000", "2147483647 1",
            "5.000000 6.000000", "0 0"})},
-    {"Points3D", "1,100.5,200.25,49\n2,3,4,50\nEND\n", TwoPointsVec, "kavlor: IN.UNG: 3D input: Z values dropped\n"},
+    {"Points3D", "1,100.5,200.25,49\n2,3,4,50\nEND\n", TwoPointsVec,
+     "kavlor: IN.UNG: 3D input: Z values dropped\n"},
     {"Lines3D", "7\n10,20,1\n10.5,21.25,2\nEND\n8\n0 0 3\n\n1 -1 4\nEND\nEND\n", TwoLinesVec,
      "kavlor: IN.UNG: 3D input: Z values dropped\n"},
     // Enough text behind the entries for the readers to take whole entries at
@@ -85,6 +147,35 @@ const Accepted AcceptedCases[] = {
      "\xEF\xBB\xBF"
      "END\r\n",
      crlf({"0 0"})},
+
+    // Polygons: the label point is no vertex; a ring is written as a line.
+    {"PolygonExportCrLf", joined(PolygonExport, "\r\n"), PolygonVec},
+    {"PolygonExportLf", joined(PolygonExport, "\n"), PolygonVec},
+    {"PolygonExport3D",
+     "1 2.5 2.5\n0,0,7\n5,0,7\n5,5,7\n0,0,7\nEND\n2\n6 0 1\n9 0 1\n9 3 1\n6 0 1\nEND\nEND\n",
+     crlf({"1 4", " 0.000000 0.000000", " 5.000000 0.000000", " 5.000000 5.000000", " 0.000000 0.000000",
+           "2 4", " 6.000000 0.000000", " 9.000000 0.000000", " 9.000000 3.000000", " 6.000000 0.000000",
+           "0 0"}),
+     "kavlor: IN.UNG: 3D input: Z values dropped\n"},
+    // Line files that look a little like polygon files stay line files.
+    {"FirstVertexOnTheIdLineOfAClosedLine", "7 0 0\n1 0\n1 1\n0 1\n0 0\nEND\nEND\n",
+     crlf({"7 5", " 0.000000 0.000000", " 1.000000 0.000000", " 1.000000 1.000000", " 0.000000 1.000000",
+           " 0.000000 0.000000", "0 0"})},
+    {"TwoLinesWithCommas", "1\n2,49\n3,50\nEND\n2\n3,50\n2,49\nEND\nEND\n",
+     crlf({"1 2", " 2.000000 49.000000", " 3.000000 50.000000", "2 2", " 3.000000 50.000000",
+           " 2.000000 49.000000", "0 0"})},
+    {"ClosedLines3DWithoutLabelPoints",
+     "1\n2,49,10\n2,50,10\n3,50,10\n3,49,10\n2,49,10\nEND\n2\n2,49,20\n2,50,20\n3,50,20\n3,49,20\n2,49,"
+     "20\nEND\nEND\n",
+     crlf({"1 5", " 2.000000 49.000000", " 2.000000 50.000000", " 3.000000 50.000000", " 3.000000 49.000000",
+           " 2.000000 49.000000", "2 5", " 2.000000 49.000000", " 2.000000 50.000000", " 3.000000 50.000000",
+           " 3.000000 49.000000", " 2.000000 49.000000", "0 0"}),
+     "kavlor: IN.UNG: 3D input: Z values dropped\n"},
+    // 2D files whose first line alone looks 3D.
+    {"PointsThatBeginLike3D", "1 5 5 2\r\n6 6\r\nEND\r\n",
+     crlf({"1 1", "5.000000 5.000000", "2 1", "6.000000 6.000000", "0 0"})},
+    {"LineThatBeginsLike3D", "1\r\n5 5 6\r\n6\r\n7 7\r\nEND\r\nEND\r\n",
+     crlf({"1 3", " 5.000000 5.000000", " 6.000000 6.000000", " 7.000000 7.000000", "0 0"})},
 };
 
 class AcceptedInput : public testing::TestWithParam<Accepted> {};
@@ -166,14 +257,29 @@ const Malformed MalformedCases[] = {
      "5: expected the Y coordinate of vertex 3 of line 1, found \"END\""},
     {"LineIdNotANumber", "7\n1 2\n3 4\nEND\nroad\n1 2\n3 4\nEND\nEND\n",
      "5: expected the ID of line 2 or the final END, found \"road\""},
-    {"Point3DMissingZ", "1 2 3 4\n2 3 4\nEND\n",
-     "2: expected the Z value of point 2, found the end of the line"},
-    {"Point3DWithAFifthNumber", "1 2 3 4\n2 3 4 5 6\nEND\n",
-     "2: expected the end of the line after the Z value of point 2, found \"6\""},
-    {"Line3DIdWithVertexOnItsLine", "7\n1 2 3\n3 4 5\nEND\n8 1 2 3\n3 4 5\nEND\nEND\n",
-     "5: expected the end of the line after the ID of line 2 or the final END, found \"1\""},
-    {"Line3DVertexWithoutZ", "7\n1 2 3\n3 4\nEND\nEND\n",
-     "3: expected the Z value of vertex 2 of line 1, found the end of the line"},
+    // Polygons whose rings do not close.
+    {"UnclosedRing", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2\n0 0\n5 0\n5 5\n0 5\nEND\nEND\n",
+     "11: the ring of polygon 2 is not closed: its last vertex, vertex 4, is not its first"},
+    {"ThreeVertexRing", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 5\n0 0\nEND\n2\n0 0\n5 5\n0 0\nEND\nEND\n",
+     "11: the ring of polygon 2 has 3 vertices; a closed ring has at least 4"},
+    {"OpenIsland", joined(PolygonExportWithAnOpenIsland, "\r\n"),
+     "18: the ring of polygon 3 is not closed: its last vertex, vertex 4, is not its first"},
+    {"LabelPointWithoutY", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2 7\n0 0\n5 0\n5 5\n0 0\nEND\nEND\n",
+     "7: expected the Y coordinate of the label point of polygon 2, found the end of the line"},
+    {"VertexOnAPolygonsIdLine", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2 7 8 0 0\n5 0\n5 5\n0 0\nEND\nEND\n",
+     "7: expected the end of the line after the Y coordinate of the label point of polygon 2, found \"0\""},
+    {"TextInAPolygon", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2\n0 0\nfive 0\n5 5\n0 0\nEND\nEND\n",
+     "9: expected the X coordinate of vertex 2 of polygon 2 (a polygon has at least two vertices), found "
+     "\"five\""},
+    // 3D by their first hundred lines, and breaking the layout after them.
+    {"Point3DMissingZ", points_3d(100) + "101 3 4\nEND\n",
+     "101: expected the Z value of point 101, found the end of the line"},
+    {"Point3DWithAFifthNumber", points_3d(100) + "101 3 4 5 6\nEND\n",
+     "101: expected the end of the line after the Z value of point 101, found \"6\""},
+    {"Line3DIdWithVertexOnItsLine", line_3d(7, 99) + "8 1 2 3\n3 4 5\nEND\nEND\n",
+     "102: expected the end of the line after the ID of line 2 or the final END, found \"1\""},
+    {"Line3DVertexWithoutZ", "7\n" + vertex_lines_3d(100) + "3 4\nEND\nEND\n",
+     "102: expected the Z value of vertex 101 of line 1, found the end of the line"},
 };
 
 // Failing runs get no answers on standard input: the run ends before any

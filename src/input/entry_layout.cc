@@ -1,0 +1,141 @@
+#include "input/entry_layout.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "input/kind_detection.h"
+#include "numbers/numbers.h"
+
+namespace {
+
+// One line of the look-ahead as the layout sees it.
+struct LineShape {
+  bool blank = true;
+  bool end_marker = false;  // it begins with END
+  int numbers = 0;          // its fields, when none of them is a marker
+  bool other = false;       // a field that begins with E after the first: no number
+};
+
+bool is_separator(char c) { return class_of(c) == CharClass::Blank; }
+
+LineShape shape_of(std::string_view line) {
+  LineShape shape;
+  for (auto at = std::find_if_not(line.begin(), line.end(), is_separator); at != line.end();
+       at = std::find_if_not(at, line.end(), is_separator)) {
+    auto field_end = std::find_if(at, line.end(), is_separator);
+    if (shape.blank && spells_end(std::string_view(&*at, std::min<std::size_t>(3, field_end - at)))) {
+      shape.end_marker = true;
+      shape.blank = false;
+      return shape;
+    }
+    shape.blank = false;
+    // No number begins with E: an END marker after numbers on the line.
+    if (*at == 'E' || *at == 'e') shape.other = true;
+    ++shape.numbers;
+    at = field_end;
+  }
+  return shape;
+}
+
+// The complete lines of `text`, one after another.
+class Lines {
+ public:
+  Lines(std::string_view text, bool whole_input) : rest_(text), whole_input_(whole_input) {}
+  bool next(std::string_view& line) {
+    std::size_t line_end = rest_.find('\n');
+    if (line_end == std::string_view::npos) {
+      if (!whole_input_ || rest_.empty()) return false;
+      line = rest_;
+      rest_ = {};
+      return true;
+    }
+    line = rest_.substr(0, line_end);
+    rest_.remove_prefix(line_end + 1);
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+  bool whole_input_;
+};
+
+}  // namespace
+
+bool has_3d_layout(std::string_view text, bool whole_input, EntryShape shape) {
+  Lines lines(text, whole_input);
+  bool expect_id = true;  // lines and polygons: an ID line comes next
+  bool entry_seen = false;
+  int looked_at = 0;
+  for (std::string_view text_line; looked_at < LayoutLines && lines.next(text_line);) {
+    LineShape line = shape_of(text_line);
+    if (line.blank) continue;
+    ++looked_at;
+    if (line.other) return false;
+    if (shape == EntryShape::Points) {
+      if (line.end_marker) break;
+      if (line.numbers != 4) return false;
+      entry_seen = true;
+    } else if (expect_id) {
+      if (line.end_marker) break;
+      bool labelled = shape == EntryShape::Polygons && line.numbers == 3;
+      if (line.numbers != 1 && !labelled) return false;
+      expect_id = false;
+    } else if (line.end_marker) {
+      expect_id = true;
+    } else {
+      if (line.numbers != 3) return false;
+      entry_seen = true;
+    }
+  }
+  return entry_seen;
+}
+
+bool first_line_holds_three_numbers(std::string_view text, bool whole_input) {
+  Lines lines(text, whole_input);
+  for (std::string_view text_line; lines.next(text_line);) {
+    LineShape line = shape_of(text_line);
+    if (line.blank) continue;
+    return !line.end_marker && !line.other && line.numbers == 3;
+  }
+  return false;
+}
+
+bool first_entry_is_polygon(InputFile& input, bool three_d) {
+  // The ID line: the ID and the label point, and nothing more.
+  input.skip_separators();
+  for (int field = 0; field < 3; ++field) {
+    input.skip_blanks();
+    if (input.at_line_end()) return false;
+    bool whole = true;
+    input.take_field(whole);
+  }
+  input.skip_blanks();
+  if (!input.at_line_end()) return false;
+  // The ring up to its closing END. Only the first and the last vertex are
+  // made values; of the others their fields are passed over.
+  const std::size_t numbers_a_vertex = three_d ? 3 : 2;
+  double first[2] = {0, 0};
+  std::string last[2];
+  std::size_t vertices = 0;
+  for (;;) {
+    input.skip_separators();
+    if (input.at_end()) return false;
+    if (spells_end(input.ahead(3))) break;
+    for (std::size_t number = 0; number < numbers_a_vertex; ++number) {
+      input.skip_separators();
+      if (input.at_end()) return false;
+      bool whole = true;
+      std::string_view field = input.take_field(whole);
+      if (!whole) return false;
+      if (number >= 2) continue;
+      if (vertices == 0 && parse_coordinate(field, first[number]) != NumberStatus::Ok) return false;
+      last[number].assign(field);
+    }
+    ++vertices;
+  }
+  double last_x = 0;
+  double last_y = 0;
+  return vertices >= 4 && parse_coordinate(last[0], last_x) == NumberStatus::Ok &&
+         parse_coordinate(last[1], last_y) == NumberStatus::Ok && last_x == first[0] && last_y == first[1];
+}

@@ -1,0 +1,37 @@
+// What the first entries of an input tell about how the rest is to be read:
+// whether a line file holds polygons, and whether the entries are 3D (a Z
+// after every X and Y). Decided once, before the first entry is read, so
+// that the readers need not ask again entry by entry.
+#pragma once
+
+#include <string_view>
+
+#include "host/input_file.h"
+
+// The lines looked at for the 3D layout, at most: those that are not blank,
+// within the text given (the look-ahead of the input's start).
+inline constexpr int LayoutLines = 100;
+
+enum class EntryShape {
+  Points,    // one entry a line: "ID X Y Z"
+  Lines,     // the ID alone on its line, then a line "X Y Z" a vertex
+  Polygons,  // the same, the ID line holding the ID and its label point or the ID alone
+};
+
+// Whether the lines at the start of `text` that are not blank, up to
+// LayoutLines of them and up to the first END of a point list or the final
+// END, all keep to the 3D layout of `shape`, and one entry at least does.
+// `whole_input`: `text` is all of the input, so its last line is complete.
+bool has_3d_layout(std::string_view text, bool whole_input, EntryShape shape);
+
+// Whether the first line of `text` that is not blank holds exactly three
+// numbers: the ID line of a polygon with its label point (or the ID line of
+// a line that holds its first vertex too).
+bool first_line_holds_three_numbers(std::string_view text, bool whole_input);
+
+// From the start of `input`, which it reads on: whether the first entry is
+// a polygon, an ID line of three numbers followed by a ring of at least four
+// vertices (of three numbers each in 3D input) whose last vertex is its first
+// (their values as read). Anything malformed is no polygon: the reader will
+// say what is wrong with it.
+bool first_entry_is_polygon(InputFile& input, bool three_d);
