@@ -1,13 +1,17 @@
 #include "numbers/record_text.h"
 
 #include <algorithm>
-#include <cstring>
-#include <utility>
+#include <cstdlib>
+#include <new>
 
+// realloc moves a large buffer by remapping its pages, not by copying them,
+// and the room it adds takes no memory until it is written: the text costs
+// what it holds, not twice that while it grows.
 void RecordText::grow(std::size_t size) {
   std::size_t capacity = std::max({capacity_ * 2, size_ + size, std::size_t{4096}});
-  auto data = std::make_unique_for_overwrite<char[]>(capacity);
-  if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
-  data_ = std::move(data);
+  void* grown = std::realloc(data_.get(), capacity);
+  if (grown == nullptr) throw std::bad_alloc();
+  static_cast<void>(data_.release());
+  data_.reset(static_cast<char*>(grown));
   capacity_ = capacity;
 }

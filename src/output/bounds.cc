@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <vector>
 
 #include "state/conversion_state.h"
 
@@ -11,7 +10,11 @@ namespace {
 // The bounds are held in locals meanwhile: the tables' doubles might alias
 // the State's as far as the compiler knows, which would cost a load and a
 // store of each bound per slot.
-void fold_run(const double* x, const double* y, std::size_t count) {
+void fold(const CoordinateTable& xs, const CoordinateTable& ys, std::size_t count) {
+  // Slot 0 is never occupied; a count beyond the tables folds what is there.
+  const double* x = xs.data() + 1;
+  const double* y = ys.data() + 1;
+  count = std::min(count, RunSlots);
   double MinX = State.MinX;
   double MinY = State.MinY;
   double MaxX = State.MaxX;
@@ -26,26 +29,6 @@ void fold_run(const double* x, const double* y, std::size_t count) {
   State.MinY = MinY;
   State.MaxX = MaxX;
   State.MaxY = MaxY;
-}
-
-// Slot 0 is never occupied; a count beyond the tables folds what is there.
-std::size_t occupied(std::size_t count, std::size_t x_size, std::size_t y_size) {
-  if (x_size == 0 || y_size == 0) return 0;
-  return std::min({count, x_size - 1, y_size - 1});
-}
-
-void fold(const std::vector<double>& xs, const std::vector<double>& ys, std::size_t count) {
-  fold_run(xs.data() + 1, ys.data() + 1, occupied(count, xs.size(), ys.size()));
-}
-
-// Block by block, each a run of adjacent slots.
-void fold(const PointTable& xs, const PointTable& ys, std::size_t count) {
-  std::size_t last = occupied(count, xs.size(), ys.size());
-  for (std::size_t first = 1; first <= last;) {
-    std::size_t run = std::min(PointTable::BlockSlots - first % PointTable::BlockSlots, last + 1 - first);
-    fold_run(&xs[first], &ys[first], run);
-    first += run;
-  }
 }
 
 }  // namespace

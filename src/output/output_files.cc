@@ -20,8 +20,8 @@ StagedOutput& vector_file() {
 
 // A slot past the end of a table is a reader's mistake; it must not become
 // a read out of bounds.
-void require_slots(std::size_t count, std::size_t table_size) {
-  if (count >= table_size) fail("Internal error: a record names a slot past the end of its table");
+void require_slots(std::size_t count) {
+  if (count > RunSlots) fail("Internal error: a record names a slot past the end of its table");
 }
 
 std::unique_ptr<StagedOutput> create_output(const std::string& path) {
@@ -45,7 +45,7 @@ void Open_Out_File() {
 void Point_Rite(std::size_t PointCount) {
   bool texts = State.PointTextSlot == PointCount;
   State.PointTextSlot = 0;
-  require_slots(PointCount, std::min(State.PointX.size(), State.PointY.size()));
+  require_slots(PointCount);
   StagedOutput& vec = vector_file();
   const CoordinateText& x_text = texts ? State.PointXText : NoText;
   const CoordinateText& y_text = texts ? State.PointYText : NoText;
@@ -55,9 +55,11 @@ void Point_Rite(std::size_t PointCount) {
 }
 
 void Line_Rite(std::size_t VertexCount) {
-  bool texts = State.LineTextVertices == VertexCount;
+  bool texts = VertexCount != 0 && State.LineTextVertices == VertexCount;
   State.LineTextVertices = 0;
-  require_slots(VertexCount, std::min(State.LineX.size(), State.LineY.size()));
+  // Without its text a record is formatted from the vertex table, which
+  // holds one run.
+  if (!texts) require_slots(VertexCount);
   StagedOutput& vec = vector_file();
   vec.advance(vector_record::write_line_header(vec.reserve(vector_record::HeaderRoom), State.Feature_ID,
                                                VertexCount));

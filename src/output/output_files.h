@@ -4,7 +4,10 @@
 #include <cstddef>
 
 void Open_Out_File();
+// The point record of the point in slot PointCount of the point table.
 void Point_Rite(std::size_t PointCount);
+// The line record of the current line: its text as the reader put it
+// together, or else the vertices in slots 1 to VertexCount of the table.
 void Line_Rite(std::size_t VertexCount);
 void Terminator_Rite();
 void Close_Out_Files();

@@ -4,69 +4,23 @@
 // There is exactly one, `State`; every phase uses its fields directly.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "host/input_file.h"
 #include "host/staged_output.h"
 #include "numbers/numbers.h"
 #include "numbers/record_text.h"
 
-// A table of doubles that grows a block of fixed size at a time and never
-// moves what it holds: it costs at most one block beyond its slots (with its
-// twin of the other table in the same huge page, two), where a vector that
-// doubles could cost twice its slots.
-class PointTable {
- public:
-  static constexpr std::size_t BlockSlots = 131072;  // 1 MiB a block
-
-  explicit PointTable(std::size_t count = 0) { resize(count); }
-
-  std::size_t size() const { return size_; }
-  double& operator[](std::size_t slot) { return blocks_[slot / BlockSlots][slot % BlockSlots]; }
-  const double& operator[](std::size_t slot) const { return blocks_[slot / BlockSlots][slot % BlockSlots]; }
-
-  void push_back(double value) {
-    if (size_ == blocks_.size() * BlockSlots) add_block();
-    blocks_.back()[size_ % BlockSlots] = value;
-    ++size_;
-  }
-  // For a run of values added one after another: the slots from size() on,
-  // adjacent in one block, `count` cut to how many that block has left;
-  // added() then takes the first `used` of them into the table.
-  double* room(std::size_t& count) {
-    if (size_ == blocks_.size() * BlockSlots) add_block();
-    std::size_t left = blocks_.size() * BlockSlots - size_;
-    if (count > left) count = left;
-    return &blocks_.back()[size_ % BlockSlots];
-  }
-  void added(std::size_t used) { size_ += used; }
-  // New slots hold 0; the blocks no longer needed are given back.
-  void resize(std::size_t count) {
-    while (blocks_.size() * BlockSlots < count) add_block();
-    for (std::size_t slot = size_; slot < count; ++slot) (*this)[slot] = 0.0;
-    blocks_.resize((count + BlockSlots - 1) / BlockSlots);
-    size_ = count;
-  }
-
- private:
-  // Blocks come in pairs out of one huge page of 2 MiB where the system
-  // has them, the next block of PointX and of PointY sharing one, with
-  // their pages present: a fault for each 4 KiB page as the tables fill
-  // would cost more than the conversion of their points.
-  struct Unmap {
-    void operator()(double* block) const;
-  };
-  using Block = std::unique_ptr<double[], Unmap>;
-  static Block new_block(std::size_t index);
-  void add_block() { blocks_.push_back(new_block(blocks_.size())); }
-
-  std::vector<Block> blocks_;
-  std::size_t size_ = 0;
-};
+// The coordinate tables hold one run of entries: slots 1 to RunSlots, slot
+// 0 staying 0. Each run is written and folded into the bounds before the
+// next fills the table again from slot 1, so that a file of any size needs
+// no more room than this.
+inline constexpr std::size_t RunSlots = 256;
+using CoordinateTable = std::array<double, RunSlots + 1>;
 
 struct ConversionState {
   // Paths and names. Names stay empty in command-line mode.
@@ -98,21 +52,19 @@ struct ConversionState {
   // Input position saved by the END look-ahead.
   std::int64_t PointerPosition = 0;
 
-  // Point n (counted from 1) lies in slot n; slot 0 stays 0. A point file
-  // keeps every point, since its bounds are folded after the last one; the
-  // tables grow by blocks, so they cost 16 bytes a point.
-  PointTable PointX = PointTable(1);
-  PointTable PointY = PointTable(1);
-  // Vertices of the current line record only, slot n holding vertex n.
-  std::vector<double> LineX{0.0};
-  std::vector<double> LineY{0.0};
+  // The points of the current run of a point file, and the vertices of the
+  // current run of a line.
+  CoordinateTable PointX{};
+  CoordinateTable PointY{};
+  CoordinateTable LineX{};
+  CoordinateTable LineY{};
 
   // The coordinates as the readers found them written, so that the writer
   // can copy their digits instead of formatting the values: the texts of
   // the point in slot PointTextSlot (0: no texts; the writer takes them
-  // once, so they never stand for other values), and the coordinate lines
-  // of the first LineTextVertices vertices of the current line, " X Y\r\n"
-  // each, as the line record writes them.
+  // once, so they never stand for other values), and the vertex lines of
+  // the first LineTextVertices vertices of the current line, as the line
+  // record writes them: all a line file keeps of a line until its END.
   CoordinateText PointXText;
   CoordinateText PointYText;
   std::size_t PointTextSlot = 0;

@@ -1,6 +1,7 @@
 // The driver's arguments and exit statuses, seen from outside the process.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,15 +49,19 @@ TEST(Driver, OutputNameTooShortForTheExtensionFails) {
 
 // Memory that runs out is a failure like any other: the message, exit
 // status 1 and no file left behind. The address space is limited to a little
-// more than a one-point conversion takes, so the point table of a large file
-// cannot grow into it.
+// more than a one-point conversion takes, so the text of a long line cannot
+// grow into it.
 TEST(Driver, RunningOutOfMemoryFailsWithAMessageAndLeavesNoFile) {
 #ifdef KAVLOR_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than any such limit";
 #else
   ScratchDirectory dir;
   dir.write("ONE.UNG", "1 1.25 2.25\r\nEND\r\n");
-  dir.write("BIG.UNG", testing_support::generated_point_file(1'000'000));
+  std::string big = "1\r\n";
+  char vertex[64];
+  for (int i = 1; i <= 2'000'000; ++i)
+    big.append(vertex, std::snprintf(vertex, sizeof vertex, "%d.25 %d.75\r\n", 3 * i, 7 * i));
+  dir.write("BIG.UNG", big + "END\r\nEND\r\n");
   auto limit = [](int mib) { return "ulimit -v " + std::to_string(mib * 1024); };
   int enough = 0;
   for (int mib : {16, 24, 32, 48, 64, 96}) {

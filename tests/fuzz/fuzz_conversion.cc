@@ -57,14 +57,6 @@ struct Bounds {
   double min_x = 9.22E+18, max_x = -9.22E+20, min_y = 9.22E+18, max_y = -9.22E+18;
 };
 
-// A coordinate line as printf writes it, the reference for the program's
-// own number writer.
-std::string printf_pair(const char* prefix, double x, double y) {
-  char line[1100];
-  std::snprintf(line, sizeof line, "%s%f %f", prefix, x, y);
-  return line;
-}
-
 struct Record {
   std::vector<std::string> coordinate_lines;
 };
@@ -104,24 +96,19 @@ std::vector<Record> check_vector_file(const std::string& text, Bounds& bounds) {
   return records;
 }
 
-// The records written are the ones read: a point file's table holds every
-// point read, in order; the vertex table holds the last line read.
+// The records written are the ones read: a point record holds one
+// coordinate pair, and the last line's record is the text the line reader
+// put together for it.
 void check_records_against_tables(const std::vector<Record>& records) {
   if (State.File_ID == 'P') {
-    if (records.size() + 1 != State.PointX.size()) finding("point records and points read differ in number");
-    for (std::size_t n = 1; n <= records.size(); ++n) {
-      const Record& record = records[n - 1];
+    for (const Record& record : records)
       if (record.coordinate_lines.size() != 1) finding("a point record of several coordinate pairs");
-      if (record.coordinate_lines[0] != printf_pair("", State.PointX[n], State.PointY[n]))
-        finding("point " + std::to_string(n) + " written as " + record.coordinate_lines[0]);
-    }
     return;
   }
   if (records.empty()) return;
-  const Record& last = records.back();
-  for (std::size_t n = 1; n <= last.coordinate_lines.size(); ++n)
-    if (last.coordinate_lines[n - 1] != printf_pair(" ", State.LineX[n], State.LineY[n]))
-      finding("vertex " + std::to_string(n) + " of the last line written as " + last.coordinate_lines[n - 1]);
+  std::string last;
+  for (const std::string& line : records.back().coordinate_lines) last += line + "\r\n";
+  if (last != State.LineText.text()) finding("the last line's record is not the text read for it");
 }
 
 // The documentation file's bounds are the same doubles as the vector file's

@@ -402,10 +402,35 @@ WrittenNumber written_coordinate(std::mt19937_64& random) {
   return {text, std::strtod(text, nullptr)};
 }
 
+// The bounds of every coordinate, folded one by one in the order they were
+// written, and the last four lines of the documentation file that show them.
+struct Folded {
+  double min_x = 9.22E+18, max_x = -9.22E+20, min_y = 9.22E+18, max_y = -9.22E+18;
+
+  void fold(double x, double y) {
+    if (x < min_x) min_x = x;
+    if (y < min_y) min_y = y;
+    if (x > max_x) max_x = x;
+    if (y > max_y) max_y = y;
+  }
+  std::string lines() const {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "min X       : %E\r\nmax X       : %E\r\nmin Y       : %E\r\nmax Y       : %E\r\n", min_x,
+                  max_x, min_y, max_y);
+    return text;
+  }
+};
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 // Many entries, as ARC/Info writes them and now and then otherwise: runs of
-// the usual forms cut by buffer refills, table blocks and the flushes of the
-// vector file, and by entries in other forms. Every record must be what
-// printf writes for the numbers strtod reads.
+// the usual forms cut by buffer refills, the runs' tables and the flushes of
+// the vector file, and by entries in other forms. Every record must be what
+// printf writes for the numbers strtod reads, and the bounds those of every
+// coordinate, folded run by run as the entries are read.
 TEST(ReaderRuns, LargeFilesAreWrittenToTheByteAcrossEveryBoundary) {
   ScratchDirectory dir;
   std::mt19937_64 random(20261222);
@@ -417,7 +442,8 @@ TEST(ReaderRuns, LargeFilesAreWrittenToTheByteAcrossEveryBoundary) {
   };
   std::string points;
   std::string points_vec;
-  constexpr int PointCount = 300'000;  // beyond two blocks of the point table
+  Folded point_bounds;
+  constexpr int PointCount = 300'000;
   for (int n = 1; n <= PointCount; ++n) {
     int id = random() % 50 == 0 ? -n : n;
     WrittenNumber x = written_coordinate(random);
@@ -427,14 +453,17 @@ TEST(ReaderRuns, LargeFilesAreWrittenToTheByteAcrossEveryBoundary) {
     const char* between = random() % 30 == 0 ? "\n" : "  ";
     points += id_text + std::string(between) + x.text + "   " + y.text + line_end();
     points_vec += std::to_string(id) + " 1\r\n" + coordinate_line(x, y, "");
+    point_bounds.fold(x.value, y.value);
   }
   dir.write("MANY.UNG", points + "END\r\n");
   auto result = run_kavlor({"MANY.UNG", "MANY.UNG"}, "1\nm\n", dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_TRUE(dir.read("MANY.VEC") == points_vec + "0 0\r\n") << "the point records differ";
+  EXPECT_PRED2(ends_with, dir.read("MANY.DVC"), point_bounds.lines());
 
   std::string lines;
   std::string lines_vec;
+  Folded line_bounds;
   for (int n = 1; n <= 400; ++n) {
     std::size_t vertices = 2 + random() % (n % 50 == 0 ? 20'000 : 1'000);
     lines += std::to_string(n) + line_end();
@@ -445,6 +474,7 @@ TEST(ReaderRuns, LargeFilesAreWrittenToTheByteAcrossEveryBoundary) {
       lines += std::string(random() % 4 == 0 ? "" : "      ") + x.text +
                (random() % 50 == 0 ? "\n" : "    ") + y.text + line_end();
       lines_vec += coordinate_line(x, y, " ");
+      line_bounds.fold(x.value, y.value);
     }
     lines += "END" + line_end();
   }
@@ -452,6 +482,7 @@ TEST(ReaderRuns, LargeFilesAreWrittenToTheByteAcrossEveryBoundary) {
   result = run_kavlor({"LONG.UNG", "LONG.UNG"}, "1\nm\n", dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_TRUE(dir.read("LONG.VEC") == lines_vec + "0 0\r\n") << "the line records differ";
+  EXPECT_PRED2(ends_with, dir.read("LONG.DVC"), line_bounds.lines());
 }
 
 // An input that cannot be read to its end is a failed run, not a short one:

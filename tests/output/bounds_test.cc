@@ -1,5 +1,5 @@
-// Min_Max folds a point table once, or each line's vertices in turn, into
-// the four bounds.
+// Min_Max folds each run of a point table or of a line's vertices, in turn,
+// into the four bounds.
 #include "output/bounds.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +22,12 @@ struct BoundsCase {
 };
 
 void fill(const Table& table, char file_id) {
-  auto fill_pair = [&table](auto& xs, auto& ys) {
-    xs.resize(0);
-    ys.resize(0);
-    xs.resize(1);
-    ys.resize(1);
+  auto fill_pair = [&table](CoordinateTable& xs, CoordinateTable& ys) {
+    ASSERT_LE(table.size(), RunSlots);
+    std::size_t slot = 0;
     for (auto [x, y] : table) {
-      xs.push_back(x);
-      ys.push_back(y);
+      xs[++slot] = x;
+      ys[slot] = y;
     }
   };
   if (file_id == 'P')
@@ -90,28 +88,28 @@ TEST(MinMax, FoldsOnlyTheCountedSlotsAndKeepsEqualBounds) {
   Min_Max(0);
   EXPECT_EQ(State.MinX, 0.0);
   // A count past the table's end folds what is there, and reads nothing else.
-  Min_Max(10);
+  Min_Max(RunSlots + 10);
   EXPECT_EQ(State.MinX, -50);
   State = ConversionState{};
 }
 
-// The point table grows in blocks: the extremes at either side of a block
-// boundary and in the last slot counted are folded, the slot after it not.
-TEST(MinMax, FoldsPointsAcrossTheTableBlocks) {
-  constexpr std::size_t Block = PointTable::BlockSlots;
-  const std::size_t count = 2 * Block + 3;
-  for (std::size_t extreme : {Block - 1, Block, 2 * Block, count}) {
-    State = ConversionState{};
-    State.File_ID = 'P';
-    for (std::size_t slot = 1; slot <= count + 1; ++slot) {
-      double offset = slot == extreme ? 1000.0 : slot == count + 1 ? 5000.0 : 0.0;
-      State.PointX.push_back(offset);
-      State.PointY.push_back(-offset);
+// A table is folded run by run: extremes in its first and last slot counted
+// are folded, the slot after the count not.
+TEST(MinMax, FoldsAFullRunToItsLastSlot) {
+  for (std::size_t count : {std::size_t{1}, RunSlots - 1, RunSlots}) {
+    for (std::size_t extreme : {std::size_t{1}, count}) {
+      State = ConversionState{};
+      State.File_ID = 'P';
+      for (std::size_t slot = 1; slot <= RunSlots; ++slot) {
+        double offset = slot == extreme ? 1000.0 : slot == count + 1 ? 5000.0 : 0.0;
+        State.PointX[slot] = offset;
+        State.PointY[slot] = -offset;
+      }
+      Min_Max(count);
+      EXPECT_EQ(State.MaxX, 1000.0) << count << " " << extreme;
+      EXPECT_EQ(State.MinY, -1000.0) << count << " " << extreme;
+      EXPECT_EQ(State.MinX, count == 1 ? 1000.0 : 0.0) << count << " " << extreme;
     }
-    Min_Max(count);
-    EXPECT_EQ(State.MaxX, 1000.0) << extreme;
-    EXPECT_EQ(State.MinY, -1000.0) << extreme;
-    EXPECT_EQ(State.MinX, 0.0) << extreme;
   }
   State = ConversionState{};
 }

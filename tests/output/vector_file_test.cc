@@ -13,6 +13,7 @@
 #include "host/host_files.h"
 #include "host/staged_output.h"
 #include "output/output_files.h"
+#include "output/vector_records.h"
 #include "output_fixture.h"
 #include "support/program.h"
 
@@ -25,21 +26,33 @@ using VectorFile = OutputTest;
 
 void set_point(std::int32_t id, std::size_t slot, double x, double y) {
   State.Feature_ID = id;
-  State.PointX.resize(slot + 1);
-  State.PointY.resize(slot + 1);
   State.PointX[slot] = x;
   State.PointY[slot] = y;
   Point_Rite(slot);
 }
 
-void set_line(std::int32_t id, std::vector<std::pair<double, double>> vertices) {
+// A line from the vertex table, which holds up to one run of vertices.
+void set_line(std::int32_t id, const std::vector<std::pair<double, double>>& vertices) {
+  ASSERT_LE(vertices.size(), RunSlots);
   State.Feature_ID = id;
-  State.LineX.assign(1, 0.0);
-  State.LineY.assign(1, 0.0);
+  std::size_t slot = 0;
   for (auto [x, y] : vertices) {
-    State.LineX.push_back(x);
-    State.LineY.push_back(y);
+    State.LineX[++slot] = x;
+    State.LineY[slot] = y;
   }
+  Line_Rite(vertices.size());
+}
+
+// A line of any length from its text, as the line reader hands it over.
+void set_line_text(std::int32_t id, const std::vector<std::pair<double, double>>& vertices) {
+  State.Feature_ID = id;
+  State.LineText.clear();
+  const CoordinateText none;
+  for (auto [x, y] : vertices) {
+    char* out = State.LineText.reserve(vector_record::VertexLineRoom);
+    State.LineText.advance(vector_record::write_vertex_line(out, x, none, y, none));
+  }
+  State.LineTextVertices = vertices.size();
   Line_Rite(vertices.size());
 }
 
@@ -64,6 +77,11 @@ TEST_F(VectorFile, RecordsAreWrittenToTheByte) {
       {"one line",
        [] {
          set_line(7, {{10, 20}, {10.5, 21.25}, {12.125, -4}});
+       },
+       testing_support::golden("ROADS.VEC")},
+      {"one line from its text",
+       [] {
+         set_line_text(7, {{10, 20}, {10.5, 21.25}, {12.125, -4}});
        },
        testing_support::golden("ROADS.VEC")},
       {"no records", [] {}, "0 0\r\n"},
@@ -107,7 +125,7 @@ TEST_F(VectorFile, ShortAndInterruptedWritesLoseNothing) {
     std::snprintf(line, sizeof line, " %f %f\r\n", x, y);
     expected += line;
   }
-  set_line(12, vertices);
+  set_line_text(12, vertices);
   finish_run();
   EXPECT_EQ(dir_.read("OUT.VEC"), "12 60000\r\n" + expected + "0 0\r\n");
 }
