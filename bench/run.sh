@@ -69,11 +69,13 @@ vertices_of() { awk '{print $3}' "$1.count"; }
 section "inputs (seed $seed)"
 points=$(generate point 1000000)
 lines=$(generate line 10000)
+# Ten times the point file (460 MB): memory must not grow with the file.
+huge_points=$(generate point 10000000)
 small_points=$(generate point 100000)
 small_lines=$(generate line 1000)
 one_point=$(generate point 1)
 one_line=$(generate line 1)
-for f in "$points" "$lines" "$small_points" "$small_lines"; do
+for f in "$points" "$lines" "$huge_points" "$small_points" "$small_lines"; do
   say "$(basename "$f"): $(stat -c %s "$f") bytes, $(cat "$f.count")"
 done
 
@@ -86,7 +88,7 @@ convert() {
 
 section "same output as the baseline"
 kavlor_converts=1
-for f in "$points" "$lines"; do
+for f in "$points" "$lines" "$huge_points"; do
   name=$(basename "$f" .ung)
   convert "$baseline" "$f" "$name-baseline"
   if ! convert "$kavlor" "$f" "$name-kavlor" 2>"$out/$name-kavlor.err" || [[ ! -e $out/$name-kavlor.VEC ]]; then
@@ -109,12 +111,14 @@ if ((!kavlor_converts)); then
   say "kavlor does not yet convert the generated files the same way: timing the baseline and cp only"
 fi
 
-# time_runs INPUT NAME: ROUNDS rounds of kavlor, baseline, cp in turn; one
-# line "round program seconds rss_kib" per run in $out/NAME.times.
+# time_runs INPUT NAME [PROGRAM...]: ROUNDS rounds of kavlor, baseline, cp
+# (or of the programs named) in turn; one line "round program seconds
+# rss_kib" per run in $out/NAME.times.
 time_runs() {
   local input=$1 name=$2 times="$out/$2.times" round program
   local -a programs=(baseline cp)
   ((kavlor_converts)) && programs=(kavlor baseline cp)
+  (($# > 2)) && programs=("${@:3}")
   : >"$times"
   cat "$input" >/dev/null # the page cache holds the input for every program alike
   for ((round = 1; round <= rounds; round++)); do
@@ -165,10 +169,16 @@ report() {
         printf "  %-9s %10.3f %10.1f %12d\n", p, m[p], bytes / 1e6 / m[p], rss[p]
       }
       if (!seen["kavlor"]) exit
-      for (r = 1; r <= n; r++) { vs_base[r] = wall["kavlor", r] / wall["baseline", r]; vs_cp[r] = wall["kavlor", r] / wall["cp", r] }
-      speedup = 1 / median(vs_base, n); over_cp = median(vs_cp, n)
-      printf "  kavlor/baseline per round: median %.4f (%s), so %.1f times faster (target >= 12: %s)\n",
-        1 / speedup, extremes(vs_base, n), speedup, (speedup >= 12 ? "met" : "NOT MET")
+      for (r = 1; r <= n; r++) {
+        if (seen["baseline"]) vs_base[r] = wall["kavlor", r] / wall["baseline", r]
+        vs_cp[r] = wall["kavlor", r] / wall["cp", r]
+      }
+      over_cp = median(vs_cp, n)
+      if (seen["baseline"]) {
+        speedup = 1 / median(vs_base, n)
+        printf "  kavlor/baseline per round: median %.4f (%s), so %.1f times faster (target >= 12: %s)\n",
+          1 / speedup, extremes(vs_base, n), speedup, (speedup >= 12 ? "met" : "NOT MET")
+      }
       printf "  kavlor/cp per round:       median %.2f (%s) (target <= 5: %s)\n",
         over_cp, extremes(vs_cp, n), (over_cp <= 5 ? "met" : "NOT MET")
       limit = 8192 + rss_allowance_kib
@@ -183,8 +193,15 @@ section "timing: $rounds rounds of kavlor, baseline, cp"
 ((rounds >= 5)) || say "fewer than 5 rounds: the figures are only indicative"
 time_runs "$points" points
 time_runs "$lines" lines
+# The baseline would take half a minute a round here, at the speed per
+# point it shows on the smaller file.
+((kavlor_converts)) && time_runs "$huge_points" huge-points kavlor cp
 say "point file $(basename "$points") ($point_bytes bytes, 1000000 points):"
-report points "$point_bytes" 1000000 $((16 * 1000000 / 1024))
+report points "$point_bytes" 1000000 0
+if ((kavlor_converts)); then
+  say "point file $(basename "$huge_points") ($(stat -c %s "$huge_points") bytes, 10000000 points):"
+  report huge-points "$(stat -c %s "$huge_points")" 10000000 0
+fi
 say "line file $(basename "$lines") ($line_bytes bytes, $(vertices_of "$lines") vertices):"
 report lines "$line_bytes" "$(vertices_of "$lines")" 0
 if ((kavlor_converts)); then
