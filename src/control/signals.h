@@ -1,6 +1,8 @@
-// Interrupts (SIGINT, SIGTERM, SIGHUP, and SIGQUIT from the keyboard) end the run at once: the terminal is
-// restored, temporary files are removed, and the exit status is 128 plus the
-// signal number.
+// The signals the program sets up, from one table: interrupts end the run at
+// once (the terminal restored, temporary files removed, exit status 128 plus
+// the signal number) unless both outputs are already in place; a closed pipe
+// and a file-size limit show as the failed writes they cause. A signal that
+// was ignored when the program started stays ignored.
 #pragma once
 
 void install_signal_handlers();

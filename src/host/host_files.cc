@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 HostFileCalls real_host_files() {
@@ -17,8 +18,12 @@ HostFileCalls real_host_files() {
   calls.stat = [](const char* path, struct stat* info) { return ::stat(path, info); };
   calls.rename = [](const char* from, const char* to) { return ::rename(from, to); };
   calls.link = [](const char* from, const char* to) { return ::link(from, to); };
+  calls.linkat = [](int from_directory, const char* from, int to_directory, const char* to, int flags) {
+    return ::linkat(from_directory, from, to_directory, to, flags);
+  };
   calls.unlink = [](const char* path) { return ::unlink(path); };
   calls.fchmod = [](int fd, mode_t mode) { return ::fchmod(fd, mode); };
+  calls.flock = [](int fd, int operation) { return ::flock(fd, operation); };
   return calls;
 }
 

@@ -1,5 +1,6 @@
 // The host's file calls, through one table that tests can replace to make a
-// call fail (a full disk, a failed close or rename, a vanished directory).
+// call fail (a full disk, a failed close or rename, a vanished directory, a
+// file system that refuses unnamed files).
 // Input and output reach the file system only through these.
 #pragma once
 
@@ -18,8 +19,11 @@ struct HostFileCalls {
   std::function<int(const char* path, struct stat* info)> stat;
   std::function<int(const char* from, const char* to)> rename;
   std::function<int(const char* from, const char* to)> link;
+  std::function<int(int from_directory, const char* from, int to_directory, const char* to, int flags)>
+      linkat;
   std::function<int(const char* path)> unlink;
   std::function<int(int fd, mode_t mode)> fchmod;
+  std::function<int(int fd, int operation)> flock;
 };
 
 // The calls in force: the host's own unless a test has replaced some.

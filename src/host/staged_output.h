@@ -1,6 +1,8 @@
-// An output file is written under a hidden temporary name beside its target
-// and moved into place only when the whole run has succeeded, so a failed or
-// interrupted run leaves no output and replaces no file that was there.
+// An output file is staged beside its target and moved into place only when
+// the whole run has succeeded, so a failed or interrupted run leaves no
+// output and replaces no file that was there. Where the file system allows
+// it the staged file has no name at all until the end, so that not even a
+// run killed outright leaves it behind; elsewhere it has a hidden name.
 #pragma once
 
 #include <sys/types.h>
@@ -21,16 +23,19 @@ class StagedOutput {
  public:
   static constexpr std::size_t BufferSize = std::size_t{512} * 1024;
 
-  // Creates the temporary file for `target` (a host path); `shown_name` is
-  // the name the messages give. Refuses a target that is `refused`, is not a
+  // Creates the staged file for `target` (a host path); `shown_name` is the
+  // name the messages give. Refuses a target that is `refused`, is not a
   // regular file, or exists and may not be written. On failure returns null
   // with `reason` set.
   static std::unique_ptr<StagedOutput> create(std::string shown_name, std::string target,
                                               std::optional<FileIdentity> refused, std::string& reason);
-  // A file not moved into place takes its temporary with it.
+  // A file not moved into place takes its staged file with it.
   ~StagedOutput();
   StagedOutput(const StagedOutput&) = delete;
   StagedOutput& operator=(const StagedOutput&) = delete;
+
+  // Whether the staged file has no name (until finish() gives it one).
+  bool unnamed() const { return unnamed_; }
 
   // Room for `size` bytes (at most BufferSize) at the returned position; the
   // writer then hands the end of what it wrote to advance().
@@ -41,12 +46,14 @@ class StagedOutput {
   void advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   void write(std::string_view text);
 
-  // Writes out what is buffered and closes the file. A failed write or close
-  // ends the run with a message.
+  // Writes out what is buffered, gives an unnamed file its hidden name and
+  // closes the file. A failed write, link or close ends the run with a
+  // message.
   void finish();
 
-  // Moves two finished files into place, `first` then `second`. Interrupts
-  // wait meanwhile, and when `second` cannot be moved, `first`'s target is
+  // Moves two finished files into place, `first` then `second`. A run
+  // moving outputs into the same directory is waited for first; then
+  // interrupts wait, and when `second` cannot be moved, `first`'s target is
   // put back as it was. Returns an empty text, or the message of a failure
   // after which neither target has changed.
   friend std::string move_into_place(StagedOutput& first, StagedOutput& second);
@@ -54,6 +61,7 @@ class StagedOutput {
  private:
   StagedOutput(std::string shown_name, std::string target, std::string temporary, int fd, int slot);
   void flush();
+  void give_hidden_name();
   [[noreturn]] void fail_writing(const std::string& reason) const;
   // The temporary has become the target, or is gone: nothing to remove.
   void forget_temporary();
@@ -63,12 +71,18 @@ class StagedOutput {
   std::string temporary_;
   int fd_;
   int slot_;
+  bool unnamed_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
 
 std::string move_into_place(StagedOutput& first, StagedOutput& second);
 
-// From a signal handler: removes every temporary output file, with
-// async-signal-safe calls only.
+// Whether the last pair has been moved into place, with no output staged
+// since: the run has then completed, whatever arrives after. Safe to call
+// from a signal handler.
+bool outputs_in_place() noexcept;
+
+// From a signal handler: removes every temporary output file that has a
+// name, with async-signal-safe calls only.
 void remove_temporary_files_from_signal() noexcept;

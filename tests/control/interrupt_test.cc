@@ -1,8 +1,11 @@
 // Interrupts at any moment of a run: in the dialogue, in the middle of a
-// large conversion, at the questions. The run ends with 128 plus the signal
-// number, no output or temporary file is left, files already there under the
-// output names stay as they were, and a terminal gets its modes and colours
-// back.
+// large conversion, at the questions, while a staged output gets its name,
+// during the final moves. Until both outputs are in place the run ends with
+// 128 plus the signal number, no output or temporary file is left, files
+// already there under the output names stay as they were, and a terminal
+// gets its modes and colours back; once they are, the run has completed.
+// Signals that the caller ignores stay ignored.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "control/driver.h"
+#include "control/signals.h"
+#include "host/host_files.h"
 #include "support/program.h"
+#include "support/staging.h"
 #include "support/terminal.h"
 
 namespace {
@@ -77,13 +84,13 @@ std::vector<std::string> arguments_for(Moment moment) {
   return {moment == Moment::Conversion ? "BIG.UNG" : "WELLS.UNG", "OUT.UNG"};
 }
 
-bool vector_file_begun(const ScratchDirectory& scratch) {
-  return testing_support::temporary_output_size(scratch.path(), "OUT.VEC").value_or(0) > 0;
+bool vector_file_begun(int pid, const ScratchDirectory& scratch) {
+  std::vector<std::uintmax_t> sizes = testing_support::staged_output_sizes(pid, scratch.path());
+  return !sizes.empty() && sizes[0] > 0;
 }
 
-bool outputs_under_way(const ScratchDirectory& scratch) {
-  return testing_support::temporary_output_size(scratch.path(), "OUT.VEC").has_value() &&
-         testing_support::temporary_output_size(scratch.path(), "OUT.DVC").has_value();
+bool outputs_under_way(int pid, const ScratchDirectory& scratch) {
+  return testing_support::staged_output_sizes(pid, scratch.path()).size() == 2;
 }
 
 // Holds the program still with SIGSTOP while `signal_number` is sent, so
@@ -118,7 +125,8 @@ TEST_P(HeadlessInterrupt, EndsWithTheSignalAndLeavesNoFile) {
       program.send(signal_number);
       break;
     case Moment::Conversion:
-      ASSERT_TRUE(testing_support::wait_until([&] { return vector_file_begun(scratch); }, Limit));
+      ASSERT_TRUE(
+          testing_support::wait_until([&] { return vector_file_begun(program.pid(), scratch); }, Limit));
       interrupt_where_it_stands(program.pid(), signal_number);
       break;
     case Moment::Questions:
@@ -126,7 +134,7 @@ TEST_P(HeadlessInterrupt, EndsWithTheSignalAndLeavesNoFile) {
       // waits for the unit.
       program.write_input("1\n");
       ASSERT_TRUE(program.wait_input_taken(Limit));
-      ASSERT_TRUE(outputs_under_way(scratch));
+      ASSERT_TRUE(outputs_under_way(program.pid(), scratch));
       program.send(signal_number);
       break;
   }
@@ -138,17 +146,168 @@ TEST_P(HeadlessInterrupt, EndsWithTheSignalAndLeavesNoFile) {
   expect_nothing_left(scratch, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, HeadlessInterrupt,
-                         ::testing::Combine(::testing::Values(Moment::Dialogue, Moment::Conversion,
-                                                              Moment::Questions),
-                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
-                         [](const auto& test) {
-                           int signal_number = std::get<1>(test.param);
-                           const char* signal = signal_number == SIGINT    ? "Sigint"
-                                                : signal_number == SIGTERM ? "Sigterm"
-                                                                           : "Sighup";
-                           return signal + name_of(std::get<0>(test.param));
-                         });
+// Every signal that ends a run, and SIGKILL, which nothing can catch: the
+// outputs have no names until the end, so even then nothing is left.
+struct EndingSignal {
+  int number;
+  const char* name;
+};
+constexpr EndingSignal EndingSignals[] = {
+    {SIGINT, "Sigint"},       {SIGTERM, "Sigterm"}, {SIGHUP, "Sighup"},   {SIGQUIT, "Sigquit"},
+    {SIGALRM, "Sigalrm"},     {SIGUSR1, "Sigusr1"}, {SIGUSR2, "Sigusr2"}, {SIGXCPU, "Sigxcpu"},
+    {SIGVTALRM, "Sigvtalrm"}, {SIGPROF, "Sigprof"}, {SIGKILL, "Sigkill"},
+};
+
+std::vector<int> ending_signal_numbers() {
+  std::vector<int> numbers;
+  for (const EndingSignal& signal : EndingSignals) numbers.push_back(signal.number);
+  return numbers;
+}
+
+std::string signal_name(int number) {
+  for (const EndingSignal& signal : EndingSignals)
+    if (signal.number == number) return signal.name;
+  return "Signal" + std::to_string(number);
+}
+
+std::vector<int> interrupt_signal_numbers() {
+  std::vector<int> numbers = ending_signal_numbers();
+  std::erase(numbers, SIGKILL);
+  return numbers;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, HeadlessInterrupt,
+    ::testing::Combine(::testing::Values(Moment::Dialogue, Moment::Conversion, Moment::Questions),
+                       ::testing::ValuesIn(ending_signal_numbers())),
+    [](const auto& test) { return signal_name(std::get<1>(test.param)) + name_of(std::get<0>(test.param)); });
+
+// Under nohup, or after trap '' INT, the caller has asked for a signal to
+// be ignored: the run ignores it too, and completes.
+TEST(IgnoredSignals, StayIgnored) {
+  struct Case {
+    int number;
+    const char* trap_name;
+  };
+  for (Case c : {Case{SIGHUP, "HUP"}, Case{SIGINT, "INT"}}) {
+    SCOPED_TRACE(c.trap_name);
+    ScratchDirectory scratch;
+    prepare(scratch, Moment::Questions);
+    RunningKavlor program(arguments_for(Moment::Questions), scratch.path(),
+                          std::string("trap '' ") + c.trap_name);
+    program.write_input("1\n");
+    ASSERT_TRUE(program.wait_input_taken(Limit));
+    ASSERT_TRUE(outputs_under_way(program.pid(), scratch));
+    program.send(c.number);
+    program.write_input("m\n");
+    testing_support::ProgramResult result = program.wait();
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(scratch.read("OUT.VEC"), testing_support::golden("WELLS.VEC"));
+  }
+}
+
+// Where in the end of a run the signal comes: right after the vector
+// file's temporary is created under a hidden name (where unnamed files are
+// refused), or right after the finished unnamed file gets one; between the
+// two moves into place, or right after both.
+enum class Raised {
+  CreatingANamedFile,
+  NamingAnUnnamedFile,
+  BetweenTheMoves,
+  AfterTheMoves,
+};
+
+std::string name_of(Raised where) {
+  switch (where) {
+    case Raised::CreatingANamedFile:
+      return "CreatingANamedFile";
+    case Raised::NamingAnUnnamedFile:
+      return "NamingAnUnnamedFile";
+    case Raised::BetweenTheMoves:
+      return "BetweenTheMoves";
+    case Raised::AfterTheMoves:
+      return "AfterTheMoves";
+  }
+  return {};
+}
+
+// A host call that does what it does, then raises `signal_number` at its
+// `which`-th call (from 0) among those `counted`.
+template <typename Call, typename Counted>
+Call raising(Call real, Counted counted, int which, int signal_number) {
+  auto calls = std::make_shared<int>(0);
+  return [=](auto... arguments) {
+    auto result = real(arguments...);
+    if (counted(arguments...) && (*calls)++ == which) ::raise(signal_number);
+    return result;
+  };
+}
+
+// In this process, with the program's own signal handlers: one run of
+// WELLS.UNG over the old OUT.VEC and OUT.DVC in which the host call at
+// `where` raises `signal_number`. Returns the run's status; the handler may
+// end the process first.
+int run_raising(const ScratchDirectory& scratch, int signal_number, Raised where) {
+  using testing_support::Staging;
+  install_signal_handlers();
+  HostFileCalls real = testing_support::host_files_staging(
+      where == Raised::CreatingANamedFile ? Staging::Named : Staging::Unnamed);
+  host_files() = real;
+  auto any = [](auto...) { return true; };
+  switch (where) {
+    case Raised::CreatingANamedFile:
+      host_files().open = raising(
+          real.open, [](const char*, int flags, mode_t) { return (flags & O_CREAT) != 0; }, 0, signal_number);
+      break;
+    case Raised::NamingAnUnnamedFile:
+      host_files().linkat = raising(real.linkat, any, 0, signal_number);
+      break;
+    case Raised::BetweenTheMoves:
+    case Raised::AfterTheMoves:
+      host_files().rename =
+          raising(real.rename, any, where == Raised::BetweenTheMoves ? 0 : 1, signal_number);
+      break;
+  }
+  int answers[2];
+  if (::pipe(answers) != 0 || ::write(answers[1], "1\nm\n", 4) != 4) return -1;
+  ::close(answers[1]);
+  int nowhere = ::open("/dev/null", O_WRONLY);
+  std::string in = (scratch.path() / "WELLS.UNG").string();
+  std::string out = (scratch.path() / "OUT.UNG").string();
+  const char* argv[] = {"kavlor", in.c_str(), out.c_str()};
+  return run(3, argv, {answers[0], nowhere, nowhere});
+}
+
+// The interrupts wait while a temporary is registered and across the final
+// moves, every one of them: an interrupt before both outputs are in place
+// ends the run with nothing left, one that comes during the moves finds the
+// run completed.
+class InterruptAtTheEnd : public ::testing::TestWithParam<std::tuple<int, Raised>> {};
+
+TEST_P(InterruptAtTheEnd, EndsTheRunOrFindsItCompleted) {
+  auto [signal_number, where] = GetParam();
+  ScratchDirectory scratch;
+  prepare(scratch, Moment::Questions);
+  std::vector<std::string> before = scratch.entries();
+  bool during_moves = where == Raised::BetweenTheMoves || where == Raised::AfterTheMoves;
+  int expected = during_moves ? 0 : 128 + signal_number;
+  EXPECT_EXIT(std::_Exit(run_raising(scratch, signal_number, where)), ::testing::ExitedWithCode(expected),
+              "");
+  EXPECT_EQ(scratch.entries(), before);
+  if (during_moves) {
+    EXPECT_EQ(scratch.read("OUT.VEC"), testing_support::golden("WELLS.VEC"));
+    EXPECT_NE(scratch.read("OUT.DVC").find("title       : Conversion of "), std::string::npos);
+  } else {
+    expect_nothing_left(scratch, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptAtTheEnd,
+    ::testing::Combine(::testing::ValuesIn(interrupt_signal_numbers()),
+                       ::testing::Values(Raised::CreatingANamedFile, Raised::NamingAnUnnamedFile,
+                                         Raised::BetweenTheMoves, Raised::AfterTheMoves)),
+    [](const auto& test) { return signal_name(std::get<0>(test.param)) + name_of(std::get<1>(test.param)); });
 
 // At a terminal kavlor runs inside a small shell script that keeps the
 // terminal's settings (stty -g) from before and after the run and the exit
@@ -207,7 +366,7 @@ TEST_P(TerminalInterrupt, RestoresTheTerminalAndLeavesNoFile) {
       wait_for("Enter the full path to the input filename: dat");
       break;
     case Moment::Conversion:
-      ASSERT_TRUE(testing_support::wait_until([&] { return vector_file_begun(scratch); }, Limit));
+      ASSERT_TRUE(testing_support::wait_until([&] { return vector_file_begun(pid, scratch); }, Limit));
       ::kill(pid, SIGSTOP);
       break;
     case Moment::Questions:
@@ -215,7 +374,7 @@ TEST_P(TerminalInterrupt, RestoresTheTerminalAndLeavesNoFile) {
       session.type("1");
       session.key("Enter");
       wait_for("Enter the units of this measurement (");
-      ASSERT_TRUE(outputs_under_way(scratch));
+      ASSERT_TRUE(outputs_under_way(pid, scratch));
       break;
   }
   if (run.ctrl_c)
@@ -245,7 +404,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TerminalCase{"CtrlCInTheDialogue", Moment::Dialogue, true, SIGINT},
                       TerminalCase{"SigtermMidConversion", Moment::Conversion, false, SIGTERM},
                       TerminalCase{"SighupAtTheQuestions", Moment::Questions, false, SIGHUP},
-                      TerminalCase{"CtrlCAtTheQuestions", Moment::Questions, true, SIGINT}),
+                      TerminalCase{"CtrlCAtTheQuestions", Moment::Questions, true, SIGINT},
+                      // Only a handled signal gives the terminal back.
+                      TerminalCase{"SigquitInTheDialogue", Moment::Dialogue, false, SIGQUIT},
+                      TerminalCase{"SigalrmInTheDialogue", Moment::Dialogue, false, SIGALRM},
+                      TerminalCase{"Sigusr1InTheDialogue", Moment::Dialogue, false, SIGUSR1},
+                      TerminalCase{"Sigusr2InTheDialogue", Moment::Dialogue, false, SIGUSR2},
+                      TerminalCase{"SigxcpuInTheDialogue", Moment::Dialogue, false, SIGXCPU},
+                      TerminalCase{"SigvtalrmInTheDialogue", Moment::Dialogue, false, SIGVTALRM},
+                      TerminalCase{"SigprofInTheDialogue", Moment::Dialogue, false, SIGPROF}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -405,11 +405,14 @@ TEST_F(TerminalRun, CommandLineRunShowsTheStatusLine) {
   expect_blank(screen, 1, 26, 80, StartUp.bg);
   for (int row = 2; row <= 25; ++row) expect_blank(screen, row, 1, 80, StartUp.bg);
 
-  ASSERT_TRUE(testing_support::wait_until(
-      [&] { return testing_support::temporary_output_size(scratch.path(), "out.VEC").value_or(0) > 0; },
-      Limit));
   int pid = testing_support::read_pid_file(pid_file);
   ASSERT_GT(pid, 0);
+  ASSERT_TRUE(testing_support::wait_until(
+      [&] {
+        std::vector<std::uintmax_t> sizes = testing_support::staged_output_sizes(pid, scratch.path());
+        return !sizes.empty() && sizes[0] > 0;
+      },
+      Limit));
   ::kill(pid, SIGSTOP);
   // Everything drawn before the first block of records was written out is
   // on the terminal by now.

@@ -1,7 +1,8 @@
 // Whole conversions in this process with file calls made to fail: a full
 // disk at every byte, a failed close, failed moves into place, a vanished
 // directory. Each ends with status 1 and a message, and leaves the directory
-// exactly as it was: no output, no temporary file, old files unchanged.
+// exactly as it was: no output, no temporary file, old files unchanged. Each
+// runs with unnamed staged outputs and with hidden names alike.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "host/host_files.h"
 #include "support/headless.h"
 #include "support/program.h"
+#include "support/staging.h"
 
 namespace {
 
@@ -30,12 +32,18 @@ struct Outcome {
   std::string errors;
 };
 
-class OutputFaults : public testing_support::HeadlessConsole {
+using testing_support::Staging;
+
+class OutputRuns : public testing_support::HeadlessConsole {
  protected:
   void SetUp() override {
     HeadlessConsole::SetUp();
+    host_files() = staged_calls();
     dir_.write("IN.UNG", WellsUng);
   }
+
+  // The host's calls with the test's way of staging, for a test to wrap.
+  HostFileCalls staged_calls() const { return testing_support::host_files_staging(staging_); }
 
   std::string path(const std::string& name) const { return (dir_.path() / name).string(); }
 
@@ -47,7 +55,7 @@ class OutputFaults : public testing_support::HeadlessConsole {
     std::string out = path(output);
     const char* argv[] = {"kavlor", in.c_str(), out.c_str()};
     int status = run(3, argv, streams());
-    host_files() = real_host_files();
+    host_files() = staged_calls();
     return {status, errors()};
   }
 
@@ -72,6 +80,15 @@ class OutputFaults : public testing_support::HeadlessConsole {
   }
 
   testing_support::ScratchDirectory dir_;
+  Staging staging_ = Staging::Unnamed;
+};
+
+class OutputFaults : public OutputRuns, public testing::WithParamInterface<Staging> {
+ protected:
+  void SetUp() override {
+    staging_ = GetParam();
+    OutputRuns::SetUp();
+  }
 };
 
 // The disk fills after `budget` bytes of output.
@@ -88,7 +105,7 @@ void fill_disk_after(std::size_t budget) {
   };
 }
 
-TEST_F(OutputFaults, FullDiskAtEveryByteChangesNothing) {
+TEST_P(OutputFaults, FullDiskAtEveryByteChangesNothing) {
   for (bool old_outputs : {false, true}) {
     if (old_outputs) put_old_outputs();
     const auto before = contents();
@@ -122,16 +139,16 @@ Call failing_call(Call real, int which, int error_number) {
   };
 }
 
-TEST_F(OutputFaults, FailedCloseOfEitherOutputChangesNothing) {
+TEST_P(OutputFaults, FailedCloseOfEitherOutputChangesNothing) {
   put_old_outputs();
   const auto before = contents();
   for (int which : {0, 1}) {
     // Only the closes of the files being written count.
     auto created = std::make_shared<std::set<int>>();
-    auto real = real_host_files();
+    auto real = staged_calls();
     host_files().open = [real, created](const char* path, int flags, mode_t mode) {
       int fd = real.open(path, flags, mode);
-      if ((flags & O_CREAT) != 0 && fd >= 0) created->insert(fd);
+      if (testing_support::stages_an_output(flags) && fd >= 0) created->insert(fd);
       return fd;
     };
     auto closes = std::make_shared<int>(0);
@@ -146,12 +163,12 @@ TEST_F(OutputFaults, FailedCloseOfEitherOutputChangesNothing) {
   }
 }
 
-TEST_F(OutputFaults, FailedMoveIntoPlaceChangesNothing) {
+TEST_P(OutputFaults, FailedMoveIntoPlaceChangesNothing) {
   for (bool old_outputs : {false, true}) {
     if (old_outputs) put_old_outputs();
     const auto before = contents();
     for (int which : {0, 1}) {
-      host_files().rename = failing_call(real_host_files().rename, which, EXDEV);
+      host_files().rename = failing_call(staged_calls().rename, which, EXDEV);
       SCOPED_TRACE(std::to_string(which) + (old_outputs ? " over old outputs" : ""));
       const char* shown = which == 0 ? "OUT.VEC" : "OUT.DVC";
       expect_failed_changing_nothing(
@@ -160,18 +177,18 @@ TEST_F(OutputFaults, FailedMoveIntoPlaceChangesNothing) {
   }
 }
 
-TEST_F(OutputFaults, OldVectorFileThatCannotBeKeptIsNotReplaced) {
+TEST_P(OutputFaults, OldVectorFileThatCannotBeKeptIsNotReplaced) {
   put_old_outputs();
   const auto before = contents();
-  host_files().link = failing_call(real_host_files().link, 0, EMLINK);
+  host_files().link = failing_call(staged_calls().link, 0, EMLINK);
   expect_failed_changing_nothing(convert(), "OUT.VEC could not be replaced: Too many links", before);
 }
 
 // When the old vector file cannot even be put back, the message says where
 // its content is kept.
-TEST_F(OutputFaults, OldVectorFileThatCannotBePutBackIsKeptAndNamed) {
+TEST_P(OutputFaults, OldVectorFileThatCannotBePutBackIsKeptAndNamed) {
   put_old_outputs();
-  auto real_rename = real_host_files().rename;
+  auto real_rename = staged_calls().rename;
   auto calls = std::make_shared<int>(0);
   host_files().rename = [real_rename, calls](const char* from, const char* to) {
     if ((*calls)++ == 0) return real_rename(from, to);
@@ -190,7 +207,7 @@ TEST_F(OutputFaults, OldVectorFileThatCannotBePutBackIsKeptAndNamed) {
   EXPECT_EQ(dir_.read("OUT.DVC"), OldDvc);
 }
 
-TEST_F(OutputFaults, InputNamedAsOutputIsRefusedAndKept) {
+TEST_P(OutputFaults, InputNamedAsOutputIsRefusedAndKept) {
   dir_.write("IN.VEC", WellsUng);
   std::filesystem::remove(path("IN.UNG"));
   const auto before = contents();
@@ -198,9 +215,9 @@ TEST_F(OutputFaults, InputNamedAsOutputIsRefusedAndKept) {
                                  path("IN.VEC") + " was not opened! It is the input file", before);
 }
 
-TEST_F(OutputFaults, VanishedOutputDirectoryIsReported) {
+TEST_P(OutputFaults, VanishedOutputDirectoryIsReported) {
   std::filesystem::create_directory(path("out"));
-  auto real_rename = real_host_files().rename;
+  auto real_rename = staged_calls().rename;
   std::string out_dir = path("out");
   host_files().rename = [real_rename, out_dir](const char* from, const char* to) {
     std::filesystem::remove_all(out_dir);
@@ -212,6 +229,85 @@ TEST_F(OutputFaults, VanishedOutputDirectoryIsReported) {
             std::string::npos)
       << outcome.errors;
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"IN.UNG"}));
+}
+
+// The old vector file is kept under a second name across the moves. When
+// another program has just replaced or removed it, the link meets a file
+// without a name and is tried again.
+TEST_P(OutputFaults, OldVectorFileJustReplacedOrRemovedIsKeptAgain) {
+  struct Case {
+    const char* name;
+    bool removed;  // else replaced by another file of the same name
+  };
+  for (Case c : {Case{"replaced", false}, Case{"removed", true}}) {
+    put_old_outputs();
+    std::string target = path("OUT.VEC");
+    auto real_link = staged_calls().link;
+    auto calls = std::make_shared<int>(0);
+    host_files().link = [real_link, calls, target, c](const char* from, const char* to) {
+      if ((*calls)++ > 0) return real_link(from, to);
+      if (c.removed) std::filesystem::remove(target);
+      errno = ENOENT;
+      return -1;
+    };
+    SCOPED_TRACE(c.name);
+    Outcome outcome = convert();
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(*calls, c.removed ? 1 : 2);
+    EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"IN.UNG", "OUT.DVC", "OUT.VEC"}));
+    EXPECT_EQ(dir_.read("OUT.VEC"), testing_support::golden("WELLS.VEC"));
+  }
+}
+
+// Names as long as the file system takes, new or replacing old files.
+TEST_P(OutputFaults, OutputNamesUpToTheLongestNameWork) {
+  const std::string stem(251, 'N');
+  for (bool old_outputs : {false, true}) {
+    if (old_outputs) {
+      dir_.write(stem + ".VEC", OldVec);
+      dir_.write(stem + ".DVC", OldDvc);
+    }
+    SCOPED_TRACE(old_outputs ? "over old outputs" : "new");
+    Outcome outcome = convert(stem + ".UNG");
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"IN.UNG", stem + ".DVC", stem + ".VEC"}));
+    EXPECT_EQ(dir_.read(stem + ".VEC"), testing_support::golden("WELLS.VEC"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Staging, OutputFaults, testing::Values(Staging::Unnamed, Staging::Named),
+                         [](const auto& staging) { return testing_support::name_of(staging.param); });
+
+// An unnamed output gets its name by its descriptor, which needs a
+// privilege, or else through /proc; where neither works the run fails and
+// leaves nothing.
+using UnnamedOutputs = OutputRuns;
+
+TEST_F(UnnamedOutputs, AreNamedThroughProcOrFailChangingNothing) {
+  put_old_outputs();
+  const auto before = contents();
+  for (bool proc_works : {true, false}) {
+    auto real_linkat = staged_calls().linkat;
+    host_files().linkat = [real_linkat, proc_works](int from_dir, const char* from, int to_dir,
+                                                    const char* to, int flags) {
+      if ((flags & AT_EMPTY_PATH) != 0 || !proc_works) {
+        errno = ENOENT;
+        return -1;
+      }
+      return real_linkat(from_dir, from, to_dir, to, flags);
+    };
+    SCOPED_TRACE(proc_works ? "through /proc" : "neither");
+    Outcome outcome = convert();
+    if (proc_works) {
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(dir_.read("OUT.VEC"), testing_support::golden("WELLS.VEC"));
+      EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"IN.UNG", "OUT.DVC", "OUT.VEC"}));
+      put_old_outputs();
+    } else {
+      expect_failed_changing_nothing(outcome, "OUT.VEC could not be put in place: No such file or directory",
+                                     before);
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "output/vector_records.h"
 #include "output_fixture.h"
 #include "support/program.h"
+#include "support/staging.h"
 
 namespace {
 
@@ -137,15 +138,31 @@ std::vector<std::string> hidden_entries(const testing_support::ScratchDirectory&
   return hidden;
 }
 
-TEST_F(VectorFile, OutputsStayHiddenUntilTheRunCompletes) {
+// Staged outputs have no name where the file system offers unnamed files,
+// and hidden names beside their targets where it refuses them.
+class StagedVectorFile : public VectorFile, public testing::WithParamInterface<testing_support::Staging> {
+ protected:
+  void SetUp() override {
+    VectorFile::SetUp();
+    host_files() = testing_support::host_files_staging(GetParam());
+  }
+  bool unnamed() const { return GetParam() == testing_support::Staging::Unnamed; }
+};
+
+TEST_P(StagedVectorFile, OutputsStayHiddenUntilTheRunCompletes) {
   Open_Out_File();
+  EXPECT_EQ(State.VecOutput->unnamed(), unnamed());
   set_point(1, 1, 2, 3);
   Terminator_Rite();
   std::vector<std::string> hidden = hidden_entries(dir_);
-  ASSERT_EQ(hidden.size(), 2u);
-  EXPECT_EQ(hidden[0].rfind(".OUT.DVC.kavlor-", 0), 0u) << hidden[0];
-  EXPECT_EQ(hidden[1].rfind(".OUT.VEC.kavlor-", 0), 0u) << hidden[1];
-  EXPECT_EQ(dir_.entries().size(), 2u);
+  if (unnamed()) {
+    EXPECT_EQ(dir_.entries(), std::vector<std::string>{});
+  } else {
+    ASSERT_EQ(hidden.size(), 2u);
+    EXPECT_EQ(hidden[0].rfind(".OUT.DVC.kavlor-", 0), 0u) << hidden[0];
+    EXPECT_EQ(hidden[1].rfind(".OUT.VEC.kavlor-", 0), 0u) << hidden[1];
+    EXPECT_EQ(dir_.entries().size(), 2u);
+  }
   Close_Out_Files();
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"OUT.DVC", "OUT.VEC"}));
 }
@@ -160,11 +177,15 @@ TEST_F(VectorFile, AnAbandonedRunLeavesExistingFilesAsTheyWere) {
   EXPECT_EQ(dir_.read("OUT.VEC"), "old vector\r\n");
 }
 
-TEST_F(VectorFile, AnInterruptRemovesTheTemporaryFiles) {
+TEST_P(StagedVectorFile, AnInterruptRemovesTheTemporaryFiles) {
   Open_Out_File();
   remove_temporary_files_from_signal();
   EXPECT_TRUE(dir_.entries().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Staging, StagedVectorFile,
+                         testing::Values(testing_support::Staging::Unnamed, testing_support::Staging::Named),
+                         [](const auto& staging) { return testing_support::name_of(staging.param); });
 
 mode_t permissions_of(const std::string& path) {
   struct stat info {};
@@ -248,13 +269,19 @@ const Refusal Refusals[] = {
             false, "Permission denied"},
     Refusal{"DocumentationFileCannotBeMade",
             [](VectorFile&) {
+              // The vector file is staged; the documentation file can be
+              // staged in neither way.
               auto real_open = real_host_files().open;
-              host_files().open = [real_open](const char* path, int flags, mode_t mode) {
-                if (std::string(path).find(".OUT.DVC.") != std::string::npos) {
+              auto staged = std::make_shared<bool>(false);
+              host_files().open = [real_open, staged](const char* path, int flags, mode_t mode) {
+                if (!testing_support::stages_an_output(flags)) return real_open(path, flags, mode);
+                if (*staged) {
                   errno = EMFILE;
                   return -1;
                 }
-                return real_open(path, flags, mode);
+                int fd = real_open(path, flags, mode);
+                *staged = fd >= 0;
+                return fd;
               };
             },
             false, "Too many open files"}};

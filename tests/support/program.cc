@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,12 +121,13 @@ ProgramResult run_kavlor(const std::vector<std::string>& args, const std::string
   return result;
 }
 
-RunningKavlor::RunningKavlor(const std::vector<std::string>& args, const std::filesystem::path& directory) {
+RunningKavlor::RunningKavlor(const std::vector<std::string>& args, const std::filesystem::path& directory,
+                             const std::string& shell_setup) {
   int in[2], out[2], err[2];
   make_pipe(in);
   make_pipe(out);
   make_pipe(err);
-  pid_ = spawn_kavlor(args, directory, in, out, err);
+  pid_ = spawn_kavlor(args, directory, in, out, err, shell_setup);
   in_ = in[1];
   out_ = out[0];
   err_ = err[0];
@@ -214,17 +216,31 @@ std::string generated_point_file(int points) {
   return text + "END\r\n";
 }
 
-std::optional<std::uintmax_t> temporary_output_size(const std::filesystem::path& directory,
-                                                    const std::string& name) {
-  std::string prefix = "." + name + ".kavlor-";
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
-    // The file may be moved into place while it is looked at.
-    std::error_code gone;
-    std::uintmax_t size = entry.file_size(gone);
-    if (!gone) return size;
+std::vector<std::uintmax_t> staged_output_sizes(int pid, const std::filesystem::path& directory) {
+  namespace fs = std::filesystem;
+  std::string prefix = fs::canonical(directory).string() + "/";
+  fs::path process = fs::path("/proc") / std::to_string(pid);
+  std::vector<std::pair<int, std::uintmax_t>> found;
+  std::error_code gone;
+  // The process may open, close or end while it is looked at: what cannot
+  // be read is passed over.
+  for (const auto& entry : fs::directory_iterator(process / "fd", gone)) {
+    std::string file = fs::read_symlink(entry.path(), gone).string();
+    if (gone || file.rfind(prefix, 0) != 0) continue;
+    std::ifstream info(process / "fdinfo" / entry.path().filename());
+    std::string field;
+    unsigned flags = 0;
+    while (info >> field)
+      if (field == "flags:" && (info >> std::oct >> flags)) break;
+    if ((flags & O_ACCMODE) != O_WRONLY) continue;
+    struct stat status {};
+    if (::stat(entry.path().c_str(), &status) != 0) continue;
+    found.emplace_back(std::stoi(entry.path().filename()), static_cast<std::uintmax_t>(status.st_size));
   }
-  return std::nullopt;
+  std::sort(found.begin(), found.end());
+  std::vector<std::uintmax_t> sizes;
+  for (const auto& [fd, size] : found) sizes.push_back(size);
+  return sizes;
 }
 
 bool wait_until(const std::function<bool()>& ready, std::chrono::milliseconds limit) {

@@ -44,7 +44,9 @@ ProgramResult run_kavlor(const std::vector<std::string>& args, const std::string
 // has appeared, or once it has taken the input written so far.
 class RunningKavlor {
  public:
-  RunningKavlor(const std::vector<std::string>& args, const std::filesystem::path& directory);
+  // `shell_setup` as for run_kavlor.
+  RunningKavlor(const std::vector<std::string>& args, const std::filesystem::path& directory,
+                const std::string& shell_setup = "");
   // A program still running is killed and reaped.
   ~RunningKavlor();
   RunningKavlor(const RunningKavlor&) = delete;
@@ -73,11 +75,10 @@ class RunningKavlor {
 // enough for a test to catch it under way.
 std::string generated_point_file(int points);
 
-// The size of the hidden temporary file that an output named `name` is
-// written to, beside it in `directory`, while the run lasts; nothing when
-// there is none.
-std::optional<std::uintmax_t> temporary_output_size(const std::filesystem::path& directory,
-                                                    const std::string& name);
+// The sizes of the files in `directory` that process `pid` has open for
+// writing, in the order of their descriptors: the outputs it is staging,
+// the vector file first, whether they have a name yet or not.
+std::vector<std::uintmax_t> staged_output_sizes(int pid, const std::filesystem::path& directory);
 
 // Polls `ready` until it holds, up to `limit`; whether it held.
 bool wait_until(const std::function<bool()>& ready,
