@@ -11,6 +11,10 @@
 # (default 15), SKIP_CALLGRIND=1, SKIP_TIMING=1 (with SKIP_CALLGRIND, for
 # the terminal runs alone, against the headless times of the last run),
 # SKIP_TERMINAL=1.
+#
+# Exits with status 1 when a target is not met, kavlor's outputs differ from
+# the baseline's or a terminal run fails, once every step has run; the
+# figures and the targets are in bench/README.md.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +28,15 @@ mkdir -p "$data" "$out"
 
 say() { printf '%s\n' "$*"; }
 section() { printf '\n== %s\n' "$*"; }
+
+# What the run found wanting, one line each, shown at the end.
+missed=()
+# shown WHAT TEXT: prints TEXT; when it says a target is NOT MET, WHAT is
+# missed.
+shown() {
+  say "$2"
+  if [[ $2 == *"NOT MET"* ]]; then missed+=("$1"); fi
+}
 
 section "build ($build)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVLOR_TESTS=OFF -DKAVLOR_BENCH=ON >/dev/null
@@ -93,6 +106,7 @@ for f in "$points" "$lines" "$huge_points"; do
   convert "$baseline" "$f" "$name-baseline"
   if ! convert "$kavlor" "$f" "$name-kavlor" 2>"$out/$name-kavlor.err" || [[ ! -e $out/$name-kavlor.VEC ]]; then
     say "$name: kavlor wrote no vector file: $(head -c 300 "$out/$name-kavlor.err")"
+    missed+=("$name: kavlor wrote no vector file")
     kavlor_converts=0
     continue
   fi
@@ -100,10 +114,12 @@ for f in "$points" "$lines" "$huge_points"; do
     say "$name: vector files equal ($(stat -c %s "$out/$name-kavlor.VEC") bytes)"
   else
     say "$name: VECTOR FILES DIFFER: $(cmp "$out/$name-kavlor.VEC" "$out/$name-baseline.VEC" 2>&1 | head -n 1)"
+    missed+=("$name: the vector files differ")
     kavlor_converts=0
   fi
   if ! cmp -s "$out/$name-kavlor.DVC" "$out/$name-baseline.DVC"; then
     say "$name: documentation files differ:"
+    missed+=("$name: the documentation files differ")
     diff "$out/$name-kavlor.DVC" "$out/$name-baseline.DVC" | sed 's/^/    /' || true
   fi
 done
@@ -197,13 +213,13 @@ time_runs "$lines" lines
 # point it shows on the smaller file.
 ((kavlor_converts)) && time_runs "$huge_points" huge-points kavlor cp
 say "point file $(basename "$points") ($point_bytes bytes, 1000000 points):"
-report points "$point_bytes" 1000000 0
+shown "point file: speed or memory" "$(report points "$point_bytes" 1000000 0)"
 if ((kavlor_converts)); then
   say "point file $(basename "$huge_points") ($(stat -c %s "$huge_points") bytes, 10000000 points):"
-  report huge-points "$(stat -c %s "$huge_points")" 10000000 0
+  shown "large point file: speed or memory" "$(report huge-points "$(stat -c %s "$huge_points")" 10000000 0)"
 fi
 say "line file $(basename "$lines") ($line_bytes bytes, $(vertices_of "$lines") vertices):"
-report lines "$line_bytes" "$(vertices_of "$lines")" 0
+shown "line file: speed or memory" "$(report lines "$line_bytes" "$(vertices_of "$lines")" 0)"
 if ((kavlor_converts)); then
   # The line file's memory must not grow with the file: the same figure for
   # a file a tenth of the size.
@@ -225,14 +241,18 @@ instructions() {
   awk '/^summary:/ {print $2}' "$profile"
 }
 
-# per_unit PROGRAM BIG SMALL UNITS_BIG UNITS_SMALL NAME: instructions per
-# point or vertex, the small file's run taken off for the fixed cost.
+# per_unit PROGRAM BIG SMALL UNITS_BIG UNITS_SMALL NAME [TARGET]: instructions
+# per point or vertex, the small file's run taken off for the fixed cost,
+# against TARGET when one is given.
 per_unit() {
   local big small
   big=$(instructions "$1" "$2" "$6-big")
   small=$(instructions "$1" "$3" "$6-small")
-  awk -v b="$big" -v s="$small" -v nb="$4" -v ns="$5" \
-    'BEGIN { printf "%.0f (%.3g instructions for %d units, %.3g for %d)\n", (b - s) / (nb - ns), b, nb, s, ns }'
+  awk -v b="$big" -v s="$small" -v nb="$4" -v ns="$5" -v target="${7:-0}" 'BEGIN {
+    per = (b - s) / (nb - ns)
+    printf "%.0f (%.3g instructions for %d units, %.3g for %d)", per, b, nb, s, ns
+    if (target > 0) printf " (target <= %d: %s)", target, (per <= target ? "met" : "NOT MET")
+    printf "\n" }'
 }
 
 if [[ ${SKIP_CALLGRIND:-0} != 1 ]] && command -v valgrind >/dev/null; then
@@ -242,10 +262,12 @@ if [[ ${SKIP_CALLGRIND:-0} != 1 ]] && command -v valgrind >/dev/null; then
   programs=(baseline)
   ((kavlor_converts)) && programs=(kavlor baseline)
   for program in "${programs[@]}"; do
-    binary=$kavlor
-    [[ $program == baseline ]] && binary=$baseline
-    say "  $program per point:  $(per_unit "$binary" "$small_points" "$one_point" 100000 1 "$program-points")"
-    say "  $program per vertex: $(per_unit "$binary" "$small_lines" "$one_line" "$sp_vertices" "$one_vertices" "$program-lines")"
+    binary=$kavlor target=800
+    [[ $program == baseline ]] && binary=$baseline target=0
+    shown "$program: instructions per point" \
+      "  $program per point:  $(per_unit "$binary" "$small_points" "$one_point" 100000 1 "$program-points" $target)"
+    shown "$program: instructions per vertex" "  $program per vertex: $(per_unit "$binary" "$small_lines" "$one_line" \
+      "$sp_vertices" "$one_vertices" "$program-lines" $target)"
   done
   if ((kavlor_converts)); then
     for kind in points lines; do
@@ -326,6 +348,7 @@ terminal_runs() {
   for ((run = 1; run <= ${TERMINAL_ROUNDS:-15}; run++)); do
     if ! terminal_once "$input" "$name" "$run"; then
       say "  $name: the terminal run did not end within a minute (screen: $out/$name.terminal.$run.stream)"
+      missed+=("$name: a terminal run did not end")
       return
     fi
     walls+=("$(awk '{print $1, $4}' "$out/$name.terminal.$run")")
@@ -357,6 +380,7 @@ terminal_runs() {
   if ((shown == ${#walls[@]})); then
     say "  $name: final counts shown in every run ($final)"
   else
+    missed+=("$name: the final counts were not shown at the terminal")
     say "  $name: FINAL COUNTS NOT SHOWN in $((${#walls[@]} - shown)) of ${#walls[@]} runs: the last status text drawn was \"${last_count:-none}\", not \"$final\" (see $out/$name.terminal.*.stream)"
   fi
 }
@@ -374,10 +398,10 @@ terminal_instructions() {
   local at_terminal headless
   at_terminal=$(awk '/^summary:/ {print $2}' "$profile")
   headless=$(instructions "$kavlor" "$input" "$name-headless-for-terminal")
-  awk -v t="$at_terminal" -v h="$headless" -v name="$name" 'BEGIN {
+  shown "$name: the status line's instructions" "$(awk -v t="$at_terminal" -v h="$headless" -v name="$name" 'BEGIN {
     extra = (t / h - 1) * 100
     printf "  %s: instructions at the terminal %.4g, headless %.4g: the status line adds %+.2f%% (target < 5%%: %s)\n",
-      name, t, h, extra, (extra < 5 ? "met" : "NOT MET") }'
+      name, t, h, extra, (extra < 5 ? "met" : "NOT MET") }')"
 }
 
 if [[ ${SKIP_TERMINAL:-0} != 1 ]] && ((kavlor_converts)) && command -v tmux >/dev/null; then
@@ -389,3 +413,11 @@ if [[ ${SKIP_TERMINAL:-0} != 1 ]] && ((kavlor_converts)) && command -v tmux >/de
     terminal_instructions "$small_lines" lines
   fi
 fi
+
+section "result"
+if ((${#missed[@]} > 0)); then
+  say "NOT MET or failed:"
+  printf '  %s\n' "${missed[@]}"
+  exit 1
+fi
+say "every target met, outputs equal"
