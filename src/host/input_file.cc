@@ -140,7 +140,7 @@ void InputFile::fail_at(std::uint64_t line, std::string_view message) const {
 
 bool InputFile::fill(const char* keep) {
   char* front = buffer_.get();
-  std::size_t kept = static_cast<std::size_t>(end_ - keep);
+  auto kept = static_cast<std::size_t>(end_ - keep);
   std::ptrdiff_t cursor_offset = cursor_ - keep;
   std::memmove(front, keep, kept);
   base_position_ += keep - front;

@@ -80,7 +80,7 @@ class InputFile {
   // does not move. `count` is at most MaxFieldLength.
   std::string_view ahead(std::size_t count) {
     if (static_cast<std::size_t>(end_ - cursor_) < count) fill_ahead(count);
-    std::size_t available = static_cast<std::size_t>(end_ - cursor_);
+    auto available = static_cast<std::size_t>(end_ - cursor_);
     return {cursor_, available < count ? available : count};
   }
   // Moves over `count` characters of what ahead() or buffered() has shown,

@@ -85,7 +85,7 @@ inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom;
   auto lfs = static_cast<unsigned>(_mm_movemask_epi8(lf));
   if (separators == 0xFFFF) return nullptr;
   int at = std::countr_zero(~separators);
-  unsigned passed = lfs & ((1u << at) - 1);
+  unsigned passed = lfs & ((1U << at) - 1);
   line_ends += passed != 0;
   if ((passed & (passed - 1)) != 0) [[unlikely]]
     for (passed &= passed - 1; passed != 0; passed &= passed - 1) ++line_ends;

@@ -98,7 +98,7 @@ DetectedKind detect_kind(int fd, off_t size, std::string_view name) {
   // in front of them the scan goes on only while the kind is open, up to
   // TailLimit behind the end of the input and twice that from the end of
   // the file (a run of Ctrl-Z bytes moves the end of the input every time).
-  const off_t limit = static_cast<off_t>(TailLimit);
+  const auto limit = static_cast<off_t>(TailLimit);
   const off_t window_start = std::max<off_t>(first, size - limit);
   const off_t farthest = std::max<off_t>(first, size - 2 * limit);
   TailScan scan;

@@ -7,7 +7,7 @@
 namespace number_format {
 namespace {
 
-__extension__ typedef unsigned __int128 Uint128;
+__extension__ using Uint128 = unsigned __int128;
 
 constexpr std::uint64_t Million = 1'000'000;
 constexpr std::uint64_t SignBit = std::uint64_t{1} << 63;

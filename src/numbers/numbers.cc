@@ -106,7 +106,7 @@ ParseResult parse_coordinate_prefix(const char* first, const char* last, double&
   // of ten is one correctly rounded operation.
   if (digits <= MaxMantissaDigits && mantissa <= MaxExactMantissa && exponent >= -MaxExactPower &&
       exponent <= MaxExactPower) {
-    double m = static_cast<double>(mantissa);
+    auto m = static_cast<double>(mantissa);
     double magnitude = exponent >= 0 ? m * ExactPowersOfTen[exponent] : m / ExactPowersOfTen[-exponent];
     value = negative ? -magnitude : magnitude;
     return {p, NumberStatus::Ok};

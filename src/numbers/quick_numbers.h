@@ -202,7 +202,7 @@ inline ScannedDigits scan_digits_by_vector(const char* p) {
 // their sums are integers below 2^53, so exact in doubles in any order.
 inline __m128d mantissa_halves(const ScannedDigits& scanned) {
   const PairWeights& weights = CoordinateWeights.by_whole_digits[scanned.whole_digits];
-  const __m128i* within = reinterpret_cast<const __m128i*>(weights.within_pair);
+  const auto* within = reinterpret_cast<const __m128i*>(weights.within_pair);
   __m128i zero = _mm_setzero_si128();
   __m128i low_pairs = _mm_madd_epi16(_mm_unpacklo_epi8(scanned.values, zero), _mm_load_si128(within));
   __m128i high_pairs = _mm_madd_epi16(_mm_unpackhi_epi8(scanned.values, zero), _mm_load_si128(within + 1));
