@@ -98,8 +98,9 @@ constexpr std::size_t RunLength = RunSlots;
 // over lines, the end of what is buffered), where the steps for any vertex
 // go on. The loop keeps its place in a pointer of its own and writes
 // nothing but the table and the text until it stops. Returns the count of
-// vertices taken; `last` becomes the last of them.
-std::size_t read_vertices_quickly(InputFile& input, Vertex& last) {
+// vertices taken; `last` becomes the last of them. Never inlined: how the
+// steps of an entry around it are compiled must not change how its loop is.
+[[gnu::noinline]] std::size_t read_vertices_quickly(InputFile& input, Vertex& last) {
   const char* p = input.cursor();
   const char* const end = input.end();
   std::uint64_t line_ends = 0;

@@ -245,6 +245,8 @@ const Malformed MalformedCases[] = {
      "3: expected the end of the file after the closing END, found \"4\""},
     {"LinesAfterTheFinalEnd", "7\n1 2\n3 4\nEND\nEND\n8\n1 2\n3 4\nEND\nEND\n",
      "6: expected the end of the file after the final END, found \"8\""},
+    {"PolygonsAfterTheFinalEnd", joined(PolygonExport, "\r\n") + joined(PolygonExport, "\r\n"),
+     "21: expected the end of the file after the final END, found \"1\""},
     {"TextAfterTheEndsOfAnEmptyLineFile", "END\nEND\nroads\nEND\nEND\n",
      "3: expected the end of the file after the final END, found \"roads\""},
     {"UnprintableBytes", "1 2 \x01\xff\"\nEND\n",
