@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,33 @@ TEST(Driver, RunningOutOfMemoryFailsWithAMessageAndLeavesNoFile) {
   EXPECT_NE(result.err.find("There is not enough memory to convert BIG.UNG"), std::string::npos)
       << result.err;
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BIG.UNG", "ONE.DVC", "ONE.UNG", "ONE.VEC"}));
+#endif
+}
+
+// An address space too small for even the first of the run's allocations
+// ends the run like any other lack of memory: nothing is allocated before
+// the run begins, so the program never aborts.
+TEST(Driver, AnAddressSpaceTooSmallForTheRunFailsWithTheMemoryMessage) {
+#ifdef KAVLOR_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any such limit";
+#else
+  ScratchDirectory dir;
+  dir.write("ONE.UNG", "1 1.25 2.25\r\nEND\r\n");
+  for (int kib = 4000; kib <= 12000; kib += 250) {
+    auto result =
+        run_kavlor({"ONE.UNG", "out.ung"}, "1\nm\n", dir.path(), "ulimit -v " + std::to_string(kib));
+    SCOPED_TRACE(std::to_string(kib) + " KiB: " + result.err);
+    // Below some limit the system cannot even load the program.
+    if (result.err.find("error while loading shared libraries") != std::string::npos) continue;
+    if (result.exit_status == 0) {
+      std::filesystem::remove(dir.path() / "out.VEC");
+      std::filesystem::remove(dir.path() / "out.DVC");
+      continue;
+    }
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("There is not enough memory to convert ONE.UNG"), std::string::npos);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"ONE.UNG"});
+  }
 #endif
 }
 
