@@ -301,25 +301,32 @@ void StagedOutput::flush() {
 
 void StagedOutput::finish() {
   flush();
-  if (unnamed_) give_hidden_name();
+  // An unnamed file would be lost with its descriptor.
+  if (unnamed_) return;
   int closed = host_files().close(fd_);
   fd_ = -1;
   if (closed != 0) fail_writing(reason_of(errno));
 }
 
 // The whole file is written: it gets the hidden name that the moves into
-// place rename, and that an interrupt from now on removes.
-void StagedOutput::give_hidden_name() {
-  InterruptsHeld held;
-  std::string name =
-      link_under_hidden_name(target_, [&](const std::string& link) { return link_unnamed(fd_, link); });
-  if (name.empty()) fail(shown_name_ + " could not be put in place: " + reason_of(errno));
-  if (name.size() >= TemporaryPathSize || (slot_ = claim_slot(name)) < 0) {
-    host_files().unlink(name.c_str());
-    fail(shown_name_ + " could not be put in place: Too many temporary files");
+// place rename, and that an interrupt from now on removes, and is closed.
+std::string StagedOutput::give_hidden_name() {
+  {
+    InterruptsHeld held;
+    std::string name =
+        link_under_hidden_name(target_, [&](const std::string& link) { return link_unnamed(fd_, link); });
+    if (name.empty()) return shown_name_ + " could not be put in place: " + reason_of(errno);
+    if (name.size() >= TemporaryPathSize || (slot_ = claim_slot(name)) < 0) {
+      host_files().unlink(name.c_str());
+      return shown_name_ + " could not be put in place: Too many temporary files";
+    }
+    temporary_ = std::move(name);
+    unnamed_ = false;
   }
-  temporary_ = std::move(name);
-  unnamed_ = false;
+  int closed = host_files().close(fd_);
+  fd_ = -1;
+  if (closed != 0) return shown_name_ + " could not be written: " + reason_of(errno);
+  return {};
 }
 
 void StagedOutput::fail_writing(const std::string& reason) const {
@@ -331,6 +338,12 @@ std::string move_into_place(StagedOutput& first, StagedOutput& second) {
   // Waiting for another run comes before the interrupts are held, so that
   // the operator can still end this one meanwhile.
   DirectoryLocks locked(first.target_, second.target_);
+  // Named only now, so that a run killed while it waited leaves nothing.
+  for (StagedOutput* file : {&first, &second}) {
+    if (!file->unnamed_) continue;
+    std::string failure = file->give_hidden_name();
+    if (!failure.empty()) return failure;
+  }
   InterruptsHeld held;
   // An existing first target gets a second name first: should the second
   // move fail, it is renamed back over the new file.

@@ -34,7 +34,7 @@ class StagedOutput {
   StagedOutput(const StagedOutput&) = delete;
   StagedOutput& operator=(const StagedOutput&) = delete;
 
-  // Whether the staged file has no name (until finish() gives it one).
+  // Whether the staged file has no name (until its moves give it one).
   bool unnamed() const { return unnamed_; }
 
   // Room for `size` bytes (at most BufferSize) at the returned position; the
@@ -46,22 +46,23 @@ class StagedOutput {
   void advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   void write(std::string_view text);
 
-  // Writes out what is buffered, gives an unnamed file its hidden name and
-  // closes the file. A failed write, link or close ends the run with a
-  // message.
+  // Writes out what is buffered, and closes a file that has a name. A
+  // failed write or close ends the run with a message.
   void finish();
 
   // Moves two finished files into place, `first` then `second`. A run
-  // moving outputs into the same directory is waited for first; then
-  // interrupts wait, and when `second` cannot be moved, `first`'s target is
-  // put back as it was. Returns an empty text, or the message of a failure
-  // after which neither target has changed.
+  // moving outputs into the same directory is waited for first; then each
+  // unnamed file gets a hidden name and is closed, interrupts wait, and
+  // when `second` cannot be moved, `first`'s target is put back as it was.
+  // Returns an empty text, or the message of a failure after which neither
+  // target has changed.
   friend std::string move_into_place(StagedOutput& first, StagedOutput& second);
 
  private:
   StagedOutput(std::string shown_name, std::string target, std::string temporary, int fd, int slot);
   void flush();
-  void give_hidden_name();
+  // Empty, or the message of a failure.
+  std::string give_hidden_name();
   [[noreturn]] void fail_writing(const std::string& reason) const;
   // The temporary has become the target, or is gone: nothing to remove.
   void forget_temporary();

@@ -1,7 +1,8 @@
 // Several runs writing outputs of the same names at once: the pair in place
 // afterwards is always one run's, never the vector file of one input beside
 // the documentation file of another, and every run completes. A run that
-// waits for another's moves can still be interrupted meanwhile.
+// waits for another's moves can still be interrupted, or killed, meanwhile
+// and leaves nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -92,10 +93,13 @@ bool waits_for_lock(int pid) {
   return false;
 }
 
-TEST(SharedOutputs, ARunWaitsForAnotherRunsMovesAndCanBeInterruptedMeanwhile) {
+// The outputs of a run that waits have no names yet: whether it is
+// interrupted or killed meanwhile, nothing is left.
+TEST(SharedOutputs, ARunWaitsForAnotherRunsMovesAndCanBeEndedMeanwhile) {
   const std::string OldVec = "earlier vector file\r\n";
-  for (bool interrupted : {false, true}) {
-    SCOPED_TRACE(interrupted ? "interrupted" : "waited");
+  // 0: the other run's moves end and this run goes on.
+  for (int signal_number : {0, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal_number);
     ScratchDirectory dir;
     dir.write("WELLS.UNG", testing_support::golden("WELLS.UNG"));
     dir.write("OUT.VEC", OldVec);
@@ -107,19 +111,21 @@ TEST(SharedOutputs, ARunWaitsForAnotherRunsMovesAndCanBeInterruptedMeanwhile) {
     program.write_input("1\nm\n");
     bool waiting = testing_support::wait_until([&] { return waits_for_lock(program.pid()); }, Limit);
     EXPECT_TRUE(waiting);
-    EXPECT_EQ(dir.read("OUT.VEC"), OldVec);
-    // The interrupt is seen while the lock is still held.
-    if (interrupted) program.send(SIGTERM);
-    if (!interrupted) ::close(other);
+    EXPECT_EQ(dir.entries(), before);
+    // A signal is seen while the lock is still held.
+    if (signal_number == 0)
+      ::close(other);
+    else
+      program.send(signal_number);
     testing_support::ProgramResult result = program.wait();
-    if (interrupted) ::close(other);
-    if (interrupted) {
-      EXPECT_EQ(result.exit_status, 128 + SIGTERM);
-      EXPECT_EQ(dir.entries(), before);
-      EXPECT_EQ(dir.read("OUT.VEC"), OldVec);
-    } else {
+    if (signal_number != 0) ::close(other);
+    if (signal_number == 0) {
       EXPECT_EQ(result.exit_status, 0) << result.err;
       EXPECT_EQ(dir.read("OUT.VEC"), testing_support::golden("WELLS.VEC"));
+    } else {
+      EXPECT_EQ(result.exit_status, 128 + signal_number);
+      EXPECT_EQ(dir.entries(), before);
+      EXPECT_EQ(dir.read("OUT.VEC"), OldVec);
     }
   }
 }
