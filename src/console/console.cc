@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/console_parts.h"
@@ -48,6 +47,16 @@ volatile std::sig_atomic_t signal_draw_fd = -1;
 Screen& model() {
   settle();
   return the_console.model;
+}
+
+// A screen that no cell of a model equals, nor its cursor: what the
+// terminal shows once it has been cleared behind the program's back.
+Screen nothing_drawn() {
+  Screen unknown;
+  unknown.cells.fill(Cell{'\0', TerminalDefault - 1, TerminalDefault - 1});
+  unknown.cursor_col = 0;
+  unknown.cursor_row = 0;
+  return unknown;
 }
 
 // Where the cursor goes before the messages of a failed run: below the last
@@ -112,7 +121,15 @@ void draw_frame() {
   Console& c = the_console;
   if (!c.drawing) return;
   settle();
-  std::string bytes = render(c.drawn, c.model, c.colours);
+  std::string bytes;
+  if (terminal::take_redraw_request()) {
+    // After a stop or a resize nothing of the terminal's screen is known:
+    // it is cleared and every cell is drawn again.
+    bytes += escape::ResetAttributes;
+    bytes += escape::EraseScreen;
+    c.drawn = nothing_drawn();
+  }
+  bytes += render(c.drawn, c.model, c.colours);
   if (!bytes.empty()) write_fd(c.streams.out, bytes);
   c.model.pending_bells = 0;
   c.drawn = c.model;
@@ -228,7 +245,12 @@ void cprintf(const char* format, ...) {
 void delay(int milliseconds) {
   if (!the_console.drawing || milliseconds <= 0) return;
   parts::draw_frame();
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  // A stop or a resize meanwhile has the screen drawn again at once.
+  auto end = parts::Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (auto now = parts::Clock::now(); now < end; now = parts::Clock::now()) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+    if (terminal::wait_for_redraw_request(static_cast<int>(left))) parts::draw_frame();
+  }
 }
 
 void write_all(int fd, std::string_view text) { parts::write_fd(fd, text); }

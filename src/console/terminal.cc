@@ -1,11 +1,15 @@
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 #include "console/console.h"
 #include "host/retry.h"
@@ -13,10 +17,20 @@
 namespace console::terminal {
 namespace {
 
-// The modes found at start, and whether raw mode is in force. Kept as plain
-// globals so the signal handler can use them.
+// The modes found at start, the raw modes, and whether raw mode is in
+// force. Kept as plain globals so the signal handlers can use them.
 termios saved_modes{};
+termios raw_modes{};
 volatile std::sig_atomic_t raw_fd = -1;
+
+// A redraw request is a byte in this pipe, written by the handlers, so that
+// a wait for a key or the end of a delay can wait for it too.
+int redraw_pipe[2] = {-1, -1};
+
+// The stop, continue and resize signals as they were before raw mode.
+constexpr int TerminalSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+struct sigaction previous_actions[3];
+bool handlers_installed = false;
 
 constexpr int Escape = 0x1b;
 // How long the rest of an escape sequence may take to arrive. Terminals send
@@ -25,6 +39,100 @@ constexpr int Escape = 0x1b;
 constexpr int EscapeWaitMs = 30;
 // Longest escape sequence taken as one key; the rest would count as keys.
 constexpr int MaxSequenceBytes = 16;
+
+void request_redraw_from_signal() {
+  if (redraw_pipe[1] < 0) return;
+  // A full pipe holds a request already.
+  [[maybe_unused]] ssize_t ignored = ::write(redraw_pipe[1], "r", 1);
+}
+
+struct sigaction action_for(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return action;
+}
+
+// Sets `modes` from a background process group too (the shell may have
+// taken the terminal back before a stop handler got this far): with SIGTTOU
+// ignored the terminal takes them instead of stopping the process.
+void set_modes_anyway(int fd, int when, const termios& modes) {
+  struct sigaction ignore = action_for(SIG_IGN);
+  struct sigaction previous {};
+  ::sigaction(SIGTTOU, &ignore, &previous);
+  ::tcsetattr(fd, when, &modes);
+  ::sigaction(SIGTTOU, &previous, nullptr);
+}
+
+// Continued in the foreground: raw mode again and the screen drawn again.
+// Continued in the background (bg) the terminal stays the shell's until fg
+// continues the process once more. A terminal that is not the process's
+// controlling terminal has no foreground to wait for.
+extern "C" void on_continue(int) {
+  int saved_errno = errno;
+  int fd = raw_fd;
+  pid_t foreground = fd >= 0 ? ::tcgetpgrp(fd) : -1;
+  if (fd >= 0 && (foreground == ::getpgrp() || foreground < 0)) {
+    ::tcsetattr(fd, TCSANOW, &raw_modes);
+    request_redraw_from_signal();
+  }
+  errno = saved_errno;
+}
+
+extern "C" void on_resize(int) {
+  int saved_errno = errno;
+  request_redraw_from_signal();
+  errno = saved_errno;
+}
+
+// The terminal as the shell expects it, then the stop itself; the process
+// goes on here when it is continued. Raw mode is taken again here as well
+// as by SIGCONT: a process group that no shell controls (orphaned) is not
+// stopped at all, and then no SIGCONT comes.
+extern "C" void on_stop(int signal_number) {
+  int saved_errno = errno;
+  restore_terminal_from_signal();
+  struct sigaction stop_now = action_for(SIG_DFL);
+  ::sigaction(signal_number, &stop_now, nullptr);
+  sigset_t stop_signal;
+  sigemptyset(&stop_signal);
+  sigaddset(&stop_signal, signal_number);
+  ::pthread_sigmask(SIG_UNBLOCK, &stop_signal, nullptr);
+  ::raise(signal_number);
+  ::pthread_sigmask(SIG_BLOCK, &stop_signal, nullptr);
+  struct sigaction again = action_for(on_stop);
+  ::sigaction(signal_number, &again, nullptr);
+  on_continue(SIGCONT);
+  errno = saved_errno;
+}
+
+void install_handlers() {
+  if (::pipe2(redraw_pipe, O_CLOEXEC | O_NONBLOCK) != 0) redraw_pipe[0] = redraw_pipe[1] = -1;
+  for (std::size_t i = 0; i < std::size(TerminalSignals); ++i) {
+    int signal_number = TerminalSignals[i];
+    ::sigaction(signal_number, nullptr, &previous_actions[i]);
+    // Stops that were ignored at start (a shell without job control) stay
+    // ignored.
+    if (signal_number == SIGTSTP && previous_actions[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action = action_for(signal_number == SIGTSTP   ? on_stop
+                                         : signal_number == SIGCONT ? on_continue
+                                                                    : on_resize);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+  handlers_installed = true;
+}
+
+void remove_handlers() {
+  if (!handlers_installed) return;
+  for (std::size_t i = 0; i < std::size(TerminalSignals); ++i)
+    ::sigaction(TerminalSignals[i], &previous_actions[i], nullptr);
+  handlers_installed = false;
+  for (int& fd : redraw_pipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
 
 }  // namespace
 
@@ -43,16 +151,19 @@ bool enter_raw_mode(int fd) {
   // Enter arrives as the CR it is; the key reader maps CR and LF alike.
   modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
   // ISIG stays on: Ctrl-C still raises SIGINT, whose handler restores the
-  // terminal. OPOST stays on: messages written after the run keep their
-  // line ends.
-  // Ctrl-Z does not suspend the program: stopped in raw mode, it would hand
-  // the shell a terminal without echo or line editing.
-  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+  // terminal, and Ctrl-Z SIGTSTP, whose handler restores it before the
+  // stop. OPOST stays on: messages written after the run keep their line
+  // ends.
   // A read returns as soon as one byte is there, and waits for it.
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
+  raw_modes = modes;
+  install_handlers();
   // TCSADRAIN keeps keys typed ahead of the start; they are read as typed.
-  if (::tcsetattr(fd, TCSADRAIN, &modes) != 0) return false;
+  if (::tcsetattr(fd, TCSADRAIN, &modes) != 0) {
+    remove_handlers();
+    return false;
+  }
   raw_fd = fd;
   return true;
 }
@@ -60,13 +171,29 @@ bool enter_raw_mode(int fd) {
 void restore() {
   int fd = raw_fd;
   if (fd < 0) return;
-  ::tcsetattr(fd, TCSAFLUSH, &saved_modes);
+  // Raw mode ends first, so that a SIGCONT from here on takes it no more.
   raw_fd = -1;
+  set_modes_anyway(fd, TCSAFLUSH, saved_modes);
+  remove_handlers();
 }
 
 void restore_from_signal() noexcept {
   int fd = raw_fd;
-  if (fd >= 0) ::tcsetattr(fd, TCSAFLUSH, &saved_modes);
+  if (fd >= 0) set_modes_anyway(fd, TCSAFLUSH, saved_modes);
+}
+
+bool take_redraw_request() {
+  if (redraw_pipe[0] < 0) return false;
+  bool requested = false;
+  char bytes[64];
+  while (::read(redraw_pipe[0], bytes, sizeof bytes) > 0) requested = true;
+  return requested;
+}
+
+bool wait_for_redraw_request(int timeout_ms) {
+  pollfd ready{redraw_pipe[0], POLLIN, 0};
+  int count = ::poll(&ready, redraw_pipe[0] >= 0 ? 1 : 0, timeout_ms);
+  return count > 0;
 }
 
 void KeyReader::reset(int fd) {
@@ -81,6 +208,11 @@ int KeyReader::peek(int timeout_ms) {
     pollfd ready{fd_, POLLIN, 0};
     int count = retry_interrupted([&] { return ::poll(&ready, 1, timeout_ms); });
     if (count <= 0) return -1;
+  } else if (redraw_pipe[0] >= 0) {
+    // The wait for a key ends for a redraw request too.
+    pollfd ready[2] = {{fd_, POLLIN, 0}, {redraw_pipe[0], POLLIN, 0}};
+    int count = retry_interrupted([&] { return ::poll(ready, 2, -1); });
+    if (count > 0 && ready[0].revents == 0 && (ready[1].revents & POLLIN) != 0) return KeyRedraw;
   }
   char chunk[256];
   ssize_t got = retry_interrupted([&] { return ::read(fd_, chunk, sizeof chunk); });
@@ -97,8 +229,10 @@ int KeyReader::take(int timeout_ms) {
 }
 
 int KeyReader::key() {
-  int byte = take(-1);
+  int byte = peek(-1);
+  if (byte == KeyRedraw) return KeyRedraw;
   if (byte < 0) return NoKey;
+  ++pos_;
   if (byte == '\r' || byte == '\n') return KeyEnter;
   if (byte != Escape) return byte;
   return escape_sequence();

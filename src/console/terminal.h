@@ -1,6 +1,7 @@
 // The terminal as the console's keyboard: raw mode for the whole run (keys
 // one at a time, unechoed, signals kept), the restoring of the saved modes on
-// every way out, and keys decoded from the bytes the terminal sends.
+// every way out, stops and resizes, and keys decoded from the bytes the
+// terminal sends.
 #pragma once
 
 #include <string>
@@ -8,15 +9,28 @@
 namespace console::terminal {
 
 // Puts the terminal on `fd` in raw mode, keeping its modes for restore();
-// false when they cannot be read or set (the fd is then left alone).
+// false when they cannot be read or set (the fd is then left alone). While
+// raw mode lasts, a stop (SIGTSTP: Ctrl-Z, job control, kill) first restores
+// the terminal, and on SIGCONT raw mode is taken again; after a continue and
+// on a resize (SIGWINCH) the whole screen is to be drawn again. A SIGTSTP
+// that was ignored at start stays ignored.
 bool enter_raw_mode(int fd);
-// Puts the saved modes back, discarding keys typed but not read.
+// Puts the saved modes back, discarding keys typed but not read, and gives
+// the stop, continue and resize signals back to what they were.
 void restore();
-// The same from a signal handler: tcsetattr only.
+// The same from a signal handler: async-signal-safe calls only.
 void restore_from_signal() noexcept;
+
+// Whether the whole screen is to be drawn again; the request is taken.
+bool take_redraw_request();
+// Waits up to `timeout_ms` (-1: for ever) for a redraw request, without
+// taking it; whether one came.
+bool wait_for_redraw_request(int timeout_ms);
 
 // What key() returns once the terminal has nothing more to give (a hang-up).
 inline constexpr int NoKey = -1;
+// What key() returns when a redraw request ended the wait for a key.
+inline constexpr int KeyRedraw = -2;
 
 // Keys from a terminal in raw mode. A key sent as an escape sequence (an
 // arrow, a function key, Alt with a key) is read whole and is one key.
@@ -24,7 +38,7 @@ class KeyReader {
  public:
   void reset(int fd);
   // The next key, waiting for it: its byte, KeyEnter for CR or LF, a code
-  // from KeySpecial up for an escape sequence, or NoKey.
+  // from KeySpecial up for an escape sequence, NoKey, or KeyRedraw.
   int key();
   // Passes over the continuation bytes of a UTF-8 character whose lead byte
   // key() has just returned, so that the character counts as one key.
@@ -32,7 +46,8 @@ class KeyReader {
 
  private:
   // The next byte without taking it; waits at most `timeout_ms` (-1: for
-  // ever). -1 when none came in time or the input has ended.
+  // ever, or until a redraw request, which gives KeyRedraw). -1 when none
+  // came in time or the input has ended.
   int peek(int timeout_ms);
   int take(int timeout_ms);
   int escape_sequence();

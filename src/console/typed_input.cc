@@ -113,6 +113,7 @@ bool edit_line(std::string& line) {
   for (;;) {
     draw_frame();
     int key = in.keys.key();
+    if (key == terminal::KeyRedraw) continue;
     if (key == terminal::NoKey || (key == CtrlD && line.empty())) return false;
     if (key == KeyEnter) {
       model.write("\r\n");
@@ -217,9 +218,15 @@ int key_from_line() {
   return KeyEnter;
 }
 
+// A key from the terminal in raw mode, the screen drawn again meanwhile
+// whenever a stop or a resize asks for it.
 int key_from_terminal() {
   TypedInput& in = the_input;
   int key = in.keys.key();
+  while (key == terminal::KeyRedraw) {
+    draw_frame();
+    key = in.keys.key();
+  }
   if (key >= 0xc0 && key < 0x100) in.keys.skip_utf8_continuation();
   return key;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -136,14 +137,14 @@ TEST_F(TerminalConsole, RawModeForTheRunThenEverythingRestored) {
   EXPECT_EQ(raw.c_lflag & ICANON, 0u);
   EXPECT_EQ(raw.c_lflag & ECHO, 0u);
   EXPECT_NE(raw.c_lflag & ISIG, 0u);            // Ctrl-C still interrupts
-  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);  // Ctrl-Z does not stop a raw terminal
+  EXPECT_NE(raw.c_cc[VSUSP], _POSIX_VDISABLE);  // Ctrl-Z stops, the terminal restored first
   textcolor(Red);
   cprintf("Hello");
   finish();
   termios restored = modes();
   EXPECT_NE(restored.c_lflag & ICANON, 0u);
   EXPECT_NE(restored.c_lflag & ECHO, 0u);
-  EXPECT_NE(restored.c_cc[VSUSP], _POSIX_VDISABLE);
+  EXPECT_EQ(restored.c_cc[VSUSP], raw.c_cc[VSUSP]);
   std::string out = drawn();
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J\x1b[H", 0), 0u) << out;  // a cleared terminal to start
   EXPECT_NE(out.find("\x1b[31mHello"), std::string::npos) << out;
@@ -249,6 +250,44 @@ TEST_F(TerminalConsole, FinalStatusCountsAreDrawnBeforeTheStatusLineEnds) {
   clrscr();
   finish();
   EXPECT_NE(drawn().find("Reading Point 100: "), std::string::npos);
+}
+
+// A resize, or a continue after a stop (the shell having put its own modes
+// on the terminal meanwhile), has the whole screen drawn again, also while
+// the console waits for a key; a continue takes raw mode again.
+TEST_F(TerminalConsole, AResizeOrAContinueDrawsTheWholeScreenAgain) {
+  for (int signal_number : {SIGWINCH, SIGCONT}) {
+    SCOPED_TRACE(signal_number == SIGWINCH ? "resize" : "continue");
+    textcolor(Red);
+    gotoxy(3, 2);
+    cprintf("Hello");
+    delay(1);
+    std::size_t mark = drawn().size();
+    if (signal_number == SIGCONT) {
+      termios cooked = modes();
+      cooked.c_lflag |= ICANON | ECHO;
+      ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &cooked), 0);
+    }
+    std::thread typist([&] {
+      // Likely while getch() waits; the redraw must come all the same.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ::raise(signal_number);
+      int tries = 0;
+      for (; tries < 500 && drawn().find("\x1b[2J", mark) == std::string::npos; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // Without the redraw the terminal may not be raw either: a line end
+      // then lets the key through, and the checks below fail.
+      type(tries < 500 ? "k" : "k\r");
+    });
+    EXPECT_EQ(getch(), 'k');
+    typist.join();
+    std::string again = drawn().substr(mark);
+    std::size_t erased = again.find("\x1b[2J");
+    ASSERT_NE(erased, std::string::npos) << again;
+    EXPECT_EQ(replay(again.substr(erased))[1].substr(0, 8), "  Hello ");
+    EXPECT_NE(again.find("\x1b[31mHello", erased), std::string::npos) << again;
+    EXPECT_EQ(modes().c_lflag & ICANON, 0u);
+  }
 }
 
 TEST_F(TerminalConsole, AFailureOnTheScreenIsNotWrittenAgainOnTheSameTerminal) {

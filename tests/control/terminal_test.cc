@@ -3,14 +3,18 @@
 // it leaves behind.
 #include "support/terminal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -534,6 +538,153 @@ TEST_F(TerminalRun, NoColorDrawsTheScreensWithoutColour) {
   expect_text(screen, 20, 1, "                         Press any key to continue...", StartUp);
   session.key("C-c");
   EXPECT_EQ(session.wait_for_exit(Limit), 128 + SIGINT);
+}
+
+// The welcome screen stands whole, and nothing else is on the screen.
+bool shows_welcome(const PaneCapture& screen) {
+  if (!shows(screen, 1, 1, "                                 Welcome to ") ||
+      !shows(screen, 2, 1, "                                ** KAVLOR **") ||
+      !shows(screen, 4, 1, " This program will translate ARC/Info") ||
+      !shows(screen, 8, 1, " generated IDRISI vector file (.VEC) and documentation file (.DVC).") ||
+      !shows(screen, 20, 1, "                         Press any key to continue..."))
+    return false;
+  for (int row : {3, 9, 10, 15, 19, 21, 24})
+    if (screen.text(row).find_first_not_of(' ') != std::string::npos) return false;
+  return true;
+}
+
+// Whether process `pid` is stopped.
+bool is_stopped(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'T';
+}
+
+// The line modes of the terminal at `tty`: whether it edits lines itself.
+bool line_editing(const std::string& tty) {
+  int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  bool editing = fd >= 0 && ::tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+  if (fd >= 0) ::close(fd);
+  return editing;
+}
+
+// Stopped by job control from an interactive shell: by Ctrl-Z (SIGTSTP)
+// the terminal is restored before the stop; SIGSTOP cannot be caught, and
+// the shell puts sane modes on the terminal itself. The shell writes on the
+// screen meanwhile. On fg (SIGCONT) raw mode is taken again and the whole
+// screen drawn again, and the run goes on with keys that need no Enter.
+TEST_F(TerminalRun, AStopRestoresTheTerminalAndAContinueDrawsTheScreenAgain) {
+  for (bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "Ctrl-Z" : "SIGSTOP");
+    ScratchDirectory directory;
+    directory.write("WELLS.UNG", WellsUng);
+    ScratchDirectory records;
+    std::filesystem::path pid_file = records.path() / "pid";
+    TerminalSession session(testing_support::ShellCommand("PS1='$ ' exec /bin/sh -i"), directory.path());
+    // One job: the run, then its status (which the line typed does not
+    // spell), stopped and continued together.
+    session.type("(" + testing_support::kavlor_child_command({}, pid_file) + "; echo \"stat\"\"us=$?\")");
+    session.key("Enter");
+    PaneCapture screen;
+    ASSERT_TRUE(session.wait_for(shows_welcome, screen, Limit)) << screen.dump();
+    int pid = testing_support::read_pid_file(pid_file);
+    ASSERT_GT(pid, 0);
+    std::string tty = session.tty();
+    EXPECT_FALSE(line_editing(tty));
+
+    if (by_key) {
+      session.key("C-z");
+    } else {
+      ::kill(-::getpgid(pid), SIGSTOP);
+    }
+    ASSERT_TRUE(testing_support::wait_until([&] { return is_stopped(pid); }, Limit));
+    if (by_key) {
+      EXPECT_TRUE(testing_support::wait_until([&] { return line_editing(tty); }, Limit));
+      EXPECT_TRUE(session.cursor_visible());
+    } else {
+      ASSERT_EQ(std::system(("stty sane < " + testing_support::shell_quoted(tty)).c_str()), 0);
+    }
+    {
+      std::ofstream scribble(tty);
+      scribble << "\x1b[0m\x1b[2J\x1b[5;1Hscribbled over";
+    }
+    ASSERT_TRUE(session.wait_for_text("scribbled over", screen, Limit)) << screen.dump();
+
+    session.type("fg");
+    session.key("Enter");
+    EXPECT_TRUE(session.wait_for(shows_welcome, screen, Limit)) << screen.dump();
+    expect_text(screen, 1, 1, "                                 Welcome to ", MagentaOnBlack);
+    EXPECT_TRUE(testing_support::wait_until([&] { return !line_editing(tty); }, Limit));
+    session.key("x");
+    answer_dialogue(session, "input", ".", "WELLS.UNG");
+    session.key("y");
+    answer_questions(session, "1", "m");
+    EXPECT_EQ(wait_for_status(session, screen), 0) << screen.dump();
+    EXPECT_EQ(directory.read("WELLS.VEC"), WellsVec);
+  }
+}
+
+// A resize in the middle of the dialogue, to a small window and back: the
+// whole screen is drawn again as it stands, nothing of it mixed up.
+TEST_F(TerminalRun, AResizeDrawsTheWholeScreenAgain) {
+  scratch.write("WELLS.UNG", WellsUng);
+  TerminalSession session({}, scratch.path());
+  wait_for_at(session, 20, 26, "Press any key to continue...");
+  session.key("x");
+  wait_for_at(session, 3, 1, "Enter the full path to the input filename: ");
+  session.type(".");
+  session.key("Enter");
+  wait_for_at(session, 6, 1, "Enter the input filename (and extension): ");
+  session.resize(40, 10);
+  session.resize(80, 25);
+  auto dialogue_alone = [](const PaneCapture& s) {
+    if (!shows(s, 3, 1, "Enter the full path to the input filename: .") ||
+        !shows(s, 6, 1, "Enter the input filename (and extension): "))
+      return false;
+    for (int row = 1; row <= 25; ++row)
+      if (row != 3 && row != 6 && s.text(row).find_first_not_of(' ') != std::string::npos) return false;
+    return s.text(3).find_first_not_of(' ', 44) == std::string::npos;
+  };
+  PaneCapture screen;
+  EXPECT_TRUE(session.wait_for(dialogue_alone, screen, Limit)) << screen.dump();
+  expect_text(screen, 3, 1, "Enter the full path to the input filename: .", GreenOnBlack);
+  // The typing goes on where it was.
+  session.type("wells.ung");
+  session.key("Enter");
+  screen = wait_for_at(session, 9, 1, "Accept default Output path and filename: ");
+  expect_text(screen, 6, 1, "Enter the input filename (and extension): wells.ung", GreenOnBlack);
+  session.key("y");
+  answer_questions(session, "1", "m");
+  EXPECT_EQ(session.wait_for_exit(Limit), 0);
+  EXPECT_EQ(scratch.read("WELLS.VEC"), WellsVec);
+}
+
+// A terminal smaller than the screens: one line says so, and the run goes
+// on as without a screen, the questions on standard error.
+TEST_F(TerminalRun, ATerminalSmallerThanTheScreensIsNotDrawnOn) {
+  scratch.write("WELLS.UNG", WellsUng);
+  TerminalSession session(
+      held_after("read go && " + testing_support::kavlor_command({"WELLS.UNG", "out.ung"})), scratch.path());
+  session.resize(60, 20);
+  session.type("go");
+  session.key("Enter");
+  PaneCapture screen;
+  ASSERT_TRUE(session.wait_for_text("Enter the ground distance spanned", screen, Limit)) << screen.dump();
+  EXPECT_TRUE(shows(screen, 2, 1, "kavlor: the terminal is 60x20, smaller than the 80x24 the"))
+      << screen.dump();
+  session.type("1");
+  session.key("Enter");
+  ASSERT_TRUE(session.wait_for_text("Enter the units of this", screen, Limit)) << screen.dump();
+  session.type("m");
+  session.key("Enter");
+  EXPECT_EQ(wait_for_status(session, screen), 0) << screen.dump();
+  for (int row = 1; row <= 20; ++row)
+    for (int col = 1; col <= 60; ++col) EXPECT_EQ(screen.at(col, row).bg, StartUp.bg) << row << "," << col;
+  EXPECT_EQ(scratch.read("out.VEC"), WellsVec);
+  EXPECT_EQ(scratch.read("out.DVC"), wells_dvc("WELLS.UNG"));
 }
 
 }  // namespace

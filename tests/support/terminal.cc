@@ -234,6 +234,16 @@ int TerminalSession::pid() {
   return std::stoi(tmux({"display-message", "-p", "-t", "kavlor", "#{pane_pid}"}));
 }
 
+void TerminalSession::resize(int columns, int rows) {
+  tmux({"resize-window", "-t", "kavlor", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+std::string TerminalSession::tty() {
+  std::string path = tmux({"display-message", "-p", "-t", "kavlor", "#{pane_tty}"});
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  return path;
+}
+
 bool TerminalSession::cursor_visible() {
   return tmux({"display-message", "-p", "-t", "kavlor", "#{cursor_flag}"}) == "1\n";
 }

@@ -77,6 +77,10 @@ class TerminalSession {
   int pid();
   // Whether the terminal shows its cursor.
   bool cursor_visible();
+  // Gives the pane another size, as a person dragging the window would.
+  void resize(int columns, int rows);
+  // The path of the pane's terminal device.
+  std::string tty();
 
  private:
   std::string tmux(const std::vector<std::string>& args);
