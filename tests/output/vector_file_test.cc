@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "failure/run_end.h"
 #include "host/host_files.h"
 #include "host/staged_output.h"
 #include "output/output_files.h"
@@ -165,6 +166,20 @@ TEST_P(StagedVectorFile, OutputsStayHiddenUntilTheRunCompletes) {
   }
   Close_Out_Files();
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"OUT.DVC", "OUT.VEC"}));
+}
+
+// The tables hold one run: a record that names a slot past them, with no
+// text to write from, is a reader's mistake and ends the run, never a read
+// out of bounds.
+TEST_F(VectorFile, ARecordPastTheTablesEndsTheRun) {
+  Open_Out_File();
+  State.PointTextSlot = 0;
+  State.LineTextVertices = 0;
+  EXPECT_THROW(Point_Rite(RunSlots + 1), RunEnd);
+  EXPECT_THROW(Line_Rite(RunSlots + 1), RunEnd);
+  set_point(1, RunSlots, 2, 3);
+  finish_run();
+  EXPECT_EQ(dir_.read("OUT.VEC"), crlf({"1 1", "2.000000 3.000000", "0 0"}));
 }
 
 TEST_F(VectorFile, AnAbandonedRunLeavesExistingFilesAsTheyWere) {
