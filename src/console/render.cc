@@ -85,12 +85,19 @@ std::string render(const Screen& last, const Screen& next, bool colours) {
     for (int col = 1; col <= Screen::Columns; ++col) {
       const Cell& cell = next.at(col, row);
       const Cell& drawn = last.at(col, row);
-      if (colours ? cell == drawn : cell.ch == drawn.ch) continue;
+      if (colours ? cell == drawn : cell.ch == drawn.ch && cell.more == drawn.more) continue;
       if (!cells_changed) out += escape::HideCursor;
       cells_changed = true;
       if (pen_col != col || pen_row != row) escape::append_cursor_to(out, col, row);
       if (colours) append_colors(out, cell, fg, bg);
-      out += glyph(cell.ch);
+      if (cell.more[0] != '\0') {
+        // A whole character that takes one column, as the model took it.
+        out += cell.ch;
+        for (char byte : cell.more)
+          if (byte != '\0') out += byte;
+      } else {
+        out += glyph(cell.ch);
+      }
       pen_col = col < Screen::Columns ? col + 1 : 0;
       pen_row = row;
     }

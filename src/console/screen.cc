@@ -1,5 +1,7 @@
 #include "console/screen.h"
 
+#include "console/utf8.h"
+
 namespace console {
 
 std::string Screen::row_text(int row) const {
@@ -36,8 +38,17 @@ void Screen::line_feed() {
     scroll_up();
 }
 
+void Screen::put(const Cell& cell) {
+  at(cursor_col, cursor_row) = cell;
+  if (++cursor_col > right) {
+    cursor_col = left;
+    line_feed();
+  }
+}
+
 void Screen::write(std::string_view text) {
-  for (char ch : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char ch = text[i];
     switch (ch) {
       case '\a':
         ++pending_bells;
@@ -48,12 +59,22 @@ void Screen::write(std::string_view text) {
       case '\n':
         line_feed();
         break;
-      default:
-        at(cursor_col, cursor_row) = Cell{ch, fg, bg};
-        if (++cursor_col > right) {
-          cursor_col = left;
-          line_feed();
+      default: {
+        char32_t code = 0;
+        std::size_t length =
+            static_cast<unsigned char>(ch) < 0x80 ? 0 : utf8::character_at(text.substr(i), code);
+        if (length == 0) {
+          put(Cell{ch, fg, bg});
+          break;
         }
+        Cell cell{'?', fg, bg};
+        if (utf8::one_column(code)) {
+          cell.ch = ch;
+          for (std::size_t k = 1; k < length; ++k) cell.more[k - 1] = text[i + k];
+        }
+        put(cell);
+        i += length - 1;
+      }
     }
   }
 }

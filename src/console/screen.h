@@ -34,9 +34,12 @@ enum Color : int {
 inline constexpr int TerminalDefault = -1;
 
 struct Cell {
+  // The character, or the lead byte of a UTF-8 character whose other bytes
+  // stand in `more` (zeros after the last).
   char ch = ' ';
   int fg = TerminalDefault;
   int bg = TerminalDefault;
+  std::array<char, 3> more{};
   bool operator==(const Cell&) const = default;
 };
 
@@ -71,7 +74,9 @@ struct Screen {
   void textbackground(int color);
   // Text at the cursor in the current colours: BEL rings, CR returns to the
   // window's left column, LF moves down one row; the cursor wraps at the
-  // window's right edge and the window scrolls past its bottom row.
+  // window's right edge and the window scrolls past its bottom row. A whole
+  // UTF-8 character takes one cell: as it is when a terminal draws it in one
+  // column, else as '?'. Any other byte takes a cell of its own.
   void write(std::string_view text);
   void gotoxy(int col, int row);
   void window(int left_col, int top_row, int right_col, int bottom_row);
@@ -85,6 +90,7 @@ struct Screen {
   bool operator==(const Screen&) const = default;
 
  private:
+  void put(const Cell& cell);
   void line_feed();
   void scroll_up();
   void blank_row(int row);

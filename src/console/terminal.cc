@@ -264,4 +264,11 @@ void KeyReader::skip_utf8_continuation() {
   }
 }
 
+int KeyReader::continuation_byte() {
+  int byte = peek(EscapeWaitMs);
+  if (byte < 0x80 || byte > 0xbf) return -1;
+  ++pos_;
+  return byte;
+}
+
 }  // namespace console::terminal

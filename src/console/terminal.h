@@ -43,6 +43,9 @@ class KeyReader {
   // Passes over the continuation bytes of a UTF-8 character whose lead byte
   // key() has just returned, so that the character counts as one key.
   void skip_utf8_continuation();
+  // The next byte when it continues a UTF-8 character (waiting for it
+  // briefly), taken; else -1, and the byte stays for key().
+  int continuation_byte();
 
  private:
   // The next byte without taking it; waits at most `timeout_ms` (-1: for

@@ -11,6 +11,7 @@
 #include "console/console_parts.h"
 #include "console/number.h"
 #include "console/terminal.h"
+#include "console/utf8.h"
 #include "failure/run_end.h"
 #include "host/retry.h"
 
@@ -96,11 +97,32 @@ TypedInput the_input;
 
 // Typing as the screen shows it: control characters (a tab) as blanks.
 void echo(std::string_view text) {
-  Screen& model = the_console.model;
-  for (char ch : text) {
-    char shown = static_cast<unsigned char>(ch) < 0x20 ? ' ' : ch;
-    model.write(std::string_view(&shown, 1));
+  std::string shown(text);
+  for (char& ch : shown)
+    if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+  the_console.model.write(shown);
+}
+
+// The rest of a UTF-8 character whose lead byte was typed, appended to
+// `character`; false when it does not come whole (the bytes that do belong
+// to it are taken all the same, so none of them counts as a key).
+bool rest_of_character(terminal::KeyReader& keys, int lead, std::string& character) {
+  character.assign(1, static_cast<char>(lead));
+  std::size_t length = utf8::length_after_lead(static_cast<unsigned char>(lead));
+  if (length == 0) return false;
+  while (character.size() < length) {
+    int byte = keys.continuation_byte();
+    if (byte < 0) return false;
+    character += static_cast<char>(byte);
   }
+  char32_t code = 0;
+  return utf8::character_at(character, code) == length;
+}
+
+// Backspace: the last character of the line, all its bytes.
+void remove_last_character(std::string& line) {
+  while (!line.empty() && utf8::is_continuation(static_cast<unsigned char>(line.back()))) line.pop_back();
+  if (!line.empty()) line.pop_back();
 }
 
 // One line typed at the terminal, echoed into the model key by key, Enter
@@ -109,6 +131,7 @@ void echo(std::string_view text) {
 bool edit_line(std::string& line) {
   TypedInput& in = the_input;
   Screen& model = the_console.model;
+  std::string character;
   line.clear();
   for (;;) {
     draw_frame();
@@ -121,15 +144,22 @@ bool edit_line(std::string& line) {
     }
     if (key == Delete || key == CtrlH) {
       if (!line.empty()) {
-        line.pop_back();
+        remove_last_character(line);
         model.back_space();
       }
       continue;
     }
     if (key == '\t') key = ' ';
     if (key < 0x20 || key >= KeySpecial) continue;
-    line += static_cast<char>(key);
-    echo(std::string_view(&line.back(), 1));
+    if (key < 0x80) {
+      line += static_cast<char>(key);
+      echo(std::string_view(&line.back(), 1));
+      continue;
+    }
+    // Beyond ASCII only whole UTF-8 characters are taken.
+    if (!rest_of_character(in.keys, key, character)) continue;
+    line += character;
+    echo(character);
   }
 }
 

@@ -127,10 +127,12 @@ TEST(Render, NeverSendsAControlCharacterOrAStrayByte) {
   text += '\x1b';
   text += '\t';
   text += '\0';
-  text += "\xc3\xa9";
+  text += "\xc3\xa9";  // a whole character of one column goes as it is
   text += '\x7f';
+  text += "\xc3x\xa9";     // a lead byte without its continuation, and one alone
+  text += "\xe4\xb8\xad";  // a character that takes two columns
   next.write(text);
-  EXPECT_EQ(render(Screen{}, next), "\x1b[?25l\x1b[1;1Ha?? ???\x1b[?25h");
+  EXPECT_EQ(render(Screen{}, next), "\x1b[?25l\x1b[1;1Ha?? \xc3\xa9??x??\x1b[?25h");
 }
 
 }  // namespace

@@ -88,6 +88,38 @@ TEST(Screen, ControlCharactersMoveTheCursorAndBelRingsInPlace) {
   EXPECT_EQ(text(s, 2, 1, 5), "   d ");
 }
 
+// A whole UTF-8 character is one cell; what a terminal would not draw in
+// one column, or what is not a whole character, is never kept as it came.
+TEST(Screen, AWholeUtf8CharacterTakesOneCell) {
+  struct Case {
+    const char* text;
+    int cells;
+    const char* first_cell;  // its bytes
+  } cases[] = {
+      {"\xc3\xa9", 1, "\xc3\xa9"},          // é
+      {"\xd0\x96", 1, "\xd0\x96"},          // Ж
+      {"\xe2\x82\xac", 1, "\xe2\x82\xac"},  // €
+      {"\xe4\xb8\xad", 1, "?"},             // 中, two columns wide
+      {"\xcc\x81", 1, "?"},                 // a combining accent, no column
+      {"\xf0\x9f\x98\x80", 1, "?"},         // an emoji
+      {"\xc3", 1, "\xc3"},                  // a lead byte alone: a byte of its own
+      {"\xc3(", 2, "\xc3"},                 // a lead byte before ASCII
+      {"\xc0\xaf", 2, "\xc0"},              // an overlong form
+      {"\xed\xa0\x80", 3, "\xed"},          // a surrogate
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Screen s;
+    s.write(c.text);
+    expect_cursor(s, 1 + c.cells, 1);
+    const Cell& cell = s.at(1, 1);
+    std::string bytes(1, cell.ch);
+    for (char byte : cell.more)
+      if (byte != '\0') bytes += byte;
+    EXPECT_EQ(bytes, c.first_cell);
+  }
+}
+
 TEST(Screen, WrapsAtTheWindowsRightEdge) {
   Screen s;
   s.window(11, 2, 15, 4);

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -184,6 +185,49 @@ TEST_F(TerminalConsole, TypedLineIsEchoedAndCorrectedAndLeftOverWordsWait) {
   EXPECT_EQ(getch(), 'y');
   finish();
   EXPECT_EQ(replay(drawn())[0].substr(0, 25), "Path: c:\\data  roads.ung ");
+}
+
+// Typed text beyond ASCII: the echo shows each UTF-8 character as typed,
+// Backspace takes the whole character, and bytes that make no whole
+// character are dropped.
+TEST_F(TerminalConsole, TypedUtf8CharactersAreEchoedAndCorrectedWhole) {
+  struct Case {
+    const char* typed;
+    const char* word;
+  } cases[] = {
+      {"data/\xc3\xa9\xc3\xa9\x7f\r", "data/\xc3\xa9"},
+      {"\xe2\x82\xac\xd0\x96\x7f\x7f\xc3\xa9\r", "\xc3\xa9"},
+      {"a\xc3x\xa9"
+       "b\r",
+       "axb"},
+      {"\xe4\xb8\xad!\r", "\xe4\xb8\xad!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    open({slave_, slave_, err_[1]});
+    std::size_t mark = drawn().size();
+    type(c.typed);
+    EXPECT_EQ(scan_word(), c.word);
+    delay(1);
+    std::string echoed = drawn().substr(mark);
+    // What stands on the screen, cell by cell: the word, a character that
+    // takes two columns as '?'.
+    std::string word = c.word;
+    std::string shown;
+    for (int col = 1; col <= Screen::Columns; ++col) {
+      const Cell& cell = screen().at(col, 1);
+      shown += cell.ch;
+      for (char byte : cell.more)
+        if (byte != '\0') shown += byte;
+    }
+    EXPECT_EQ(shown.substr(0, shown.find(' ')), word == "\xe4\xb8\xad!" ? "?!" : word);
+    // Beyond ASCII nothing but whole characters reaches the terminal.
+    for (const std::string whole : {"\xc3\xa9", "\xd0\x96", "\xe2\x82\xac"})
+      for (std::size_t at; (at = echoed.find(whole)) != std::string::npos;) echoed.erase(at, whole.size());
+    EXPECT_TRUE(std::all_of(echoed.begin(), echoed.end(), [](char ch) {
+      return static_cast<unsigned char>(ch) < 0x80;
+    })) << echoed;
+  }
 }
 
 TEST_F(TerminalConsole, NumberLineTakesCorrectionsToo) {

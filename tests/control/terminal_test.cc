@@ -687,4 +687,38 @@ TEST_F(TerminalRun, ATerminalSmallerThanTheScreensIsNotDrawnOn) {
   EXPECT_EQ(scratch.read("out.DVC"), wells_dvc("WELLS.UNG"));
 }
 
+// A name typed beyond ASCII: each character echoed as typed, Backspace
+// taking the whole of it, and the file found under the name as shown.
+TEST_F(TerminalRun, TypedUtf8IsEchoedAndCorrectedWhole) {
+  std::filesystem::create_directory(scratch.path() / "d\xc3\xa9");
+  scratch.write("d\xc3\xa9/WELLS.UNG", WellsUng);
+  TerminalSession session({}, scratch.path());
+  wait_for_at(session, 20, 26, "Press any key to continue...");
+  session.key("x");
+  wait_for_at(session, 3, 1, "Enter the full path to the input filename: ");
+  session.type("d\xc3\xa9\xc3\xa9");
+  session.key("BSpace");
+  // The pane's text holds the character's bytes, one column of the screen.
+  const std::string prompt = "Enter the full path to the input filename: d\xc3\xa9";
+  PaneCapture screen;
+  EXPECT_TRUE(session.wait_for(
+      [&](const PaneCapture& s) {
+        std::string row = s.text(3);
+        return row.compare(0, prompt.size(), prompt) == 0 &&
+               row.find_first_not_of(' ', prompt.size()) == std::string::npos;
+      },
+      screen, Limit))
+      << screen.dump();
+  session.key("Enter");
+  wait_for_at(session, 6, 1, "Enter the input filename (and extension): ");
+  session.type("wells.ung");
+  session.key("Enter");
+  screen =
+      wait_for_at(session, 9, 1, "Accept default Output path and filename: \"D\xc3\xa9\\WELLS.VEC\" (Y/N)? ");
+  session.key("y");
+  answer_questions(session, "1", "m");
+  EXPECT_EQ(session.wait_for_exit(Limit), 0);
+  EXPECT_EQ(scratch.read("d\xc3\xa9/WELLS.VEC"), WellsVec);
+}
+
 }  // namespace
