@@ -1,6 +1,7 @@
 // The typed number of the span prompt: scanf's %lf decimal grammar, and no
-// more of it. The special forms scanf also takes (inf, nan, hexadecimal) are
-// refused, and so is a number too large for a double.
+// more of it, read by the same parser as the coordinates of the input. The
+// special forms scanf also takes (inf, nan, hexadecimal) are refused, and so
+// is a number too large for a double.
 #pragma once
 
 #include <cstddef>
