@@ -109,12 +109,13 @@ bool same_terminal(int a, int b) {
 
 }  // namespace
 
-void write_fd(int fd, std::string_view text) {
+bool write_fd(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = retry_interrupted([&] { return ::write(fd, text.data(), text.size()); });
-    if (n <= 0) return;
+    if (n <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 void draw_frame() {
@@ -158,6 +159,7 @@ void open(const Streams& streams) {
   if (person && !parts::terminal_large_enough(streams.out)) person = false;
   c.drawing = person && terminal::enter_raw_mode(streams.in);
   c.asking = keys_from_terminal && !c.drawing;
+  c.typed = keys_from_terminal;
   c.colours = std::getenv("NO_COLOR") == nullptr;
   c.errors_on_screen = c.drawing && parts::same_terminal(streams.out, streams.err);
   c.failed = false;
@@ -187,6 +189,10 @@ void close() {
   parts::write_kept_back_errors(c.streams.err);
 }
 
+void use_streams(const Streams& streams) {
+  if (!the_console.is_open) the_console.streams = streams;
+}
+
 void restore_terminal_from_signal() noexcept {
   int fd = parts::signal_draw_fd;
   if (fd >= 0) {
@@ -202,6 +208,7 @@ void restore_terminal_from_signal() noexcept {
 }
 
 bool drawing() { return the_console.drawing; }
+bool answers_typed() { return the_console.typed; }
 
 const Screen& screen() { return parts::model(); }
 
@@ -253,6 +260,6 @@ void delay(int milliseconds) {
   }
 }
 
-void write_all(int fd, std::string_view text) { parts::write_fd(fd, text); }
+bool write_all(int fd, std::string_view text) { return parts::write_fd(fd, text); }
 
 }  // namespace console

@@ -32,11 +32,18 @@ void open(const Streams& streams = {});
 // After a failure (or with messages kept back) the cursor first goes below
 // the last row in use, so that nothing covers the screen the failure left.
 void close();
+// A run refused at its command line, before open(): the messages go to
+// `streams`, and nothing is drawn or changed at the terminal.
+void use_streams(const Streams& streams);
 // From a signal handler: restores the terminal with async-signal-safe calls.
 void restore_terminal_from_signal() noexcept;
 
 // True when the screen is drawn.
 bool drawing();
+// True when standard input is a terminal: the answers are typed by a person
+// who sees the questions and can correct them. Otherwise they come from a
+// script, which must give each on a line of its own.
+bool answers_typed();
 // The screen model as the next frame would draw it, for tests.
 const Screen& screen();
 
@@ -82,6 +89,16 @@ std::string scan_word();
 // then too. Standard input at its end ends the run.
 bool scan_number(double& number);
 
+// The next answer as a whole line, for the answers a script gives:
+// `skip_blank` passes over blank lines first. Text left on the line by a
+// word read before is that line. Echoed as scan_word() echoes. Standard
+// input at its end ends the run, `wanted` naming what was expected there.
+std::string scan_line(bool skip_blank, const char* wanted);
+
+// Lines of standard input longer than this end the run (a file of zeros
+// given as the answers, say), instead of growing without end.
+inline constexpr std::size_t MaxAnswerLine = 4096;
+
 // Sleeps, after drawing the screen; skipped when nothing is drawn.
 void delay(int milliseconds);
 // The pause after a failure message: "Press any key to continue . . ." and
@@ -98,10 +115,10 @@ void error_message(std::string_view text);
 // error_message() does, unless standard error is the terminal the screen is
 // drawn on, where it stands already.
 void failure_message(std::string_view text);
-// Writes all of `text` to `fd`, retrying short writes; errors are ignored
-// (a terminal or pipe that has gone away). The usage line goes out this way,
-// outside window and colours.
-void write_all(int fd, std::string_view text);
+// Writes all of `text` to `fd`, retrying short writes; false when a write
+// failed, which most callers ignore (a terminal or pipe that has gone away).
+// The usage line goes out this way, outside window and colours.
+bool write_all(int fd, std::string_view text);
 
 // Only a to z are changed, whatever the locale.
 inline int toupper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }

@@ -25,6 +25,9 @@ struct Console {
   // Answers come from a terminal whose screen is not drawn: the questions
   // go to standard error, so the person sees what to type.
   bool asking = false;
+  // Standard input is a terminal, whether or not the screen is drawn: the
+  // answers are typed by a person.
+  bool typed = false;
   // Standard error is the terminal the screen is drawn on: a failure's
   // message stands on the screen already.
   bool errors_on_screen = false;
@@ -38,8 +41,9 @@ struct Console {
 
 extern Console the_console;
 
-// Writes all of `text` to `fd`, retrying short writes; errors are ignored.
-void write_fd(int fd, std::string_view text);
+// Writes all of `text` to `fd`, retrying short writes; false when a write
+// failed.
+bool write_fd(int fd, std::string_view text);
 
 // Frames (console.cc). Draws what changed since the last frame, in one
 // write; nothing when the screen is not drawn.

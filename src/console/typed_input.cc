@@ -35,10 +35,15 @@ class LineInput {
   }
 
   // The next whole line without its line end (a CR before the LF dropped);
-  // a last line without LF counts. False at the end of the input.
+  // a last line without LF counts. False at the end of the input. A line
+  // longer than MaxAnswerLine ends the run.
   bool next(std::string& line) {
     for (;;) {
       std::size_t end = data_.find('\n', pos_);
+      if ((end == std::string::npos ? data_.size() : end) - pos_ > MaxAnswerLine) {
+        pos_ = data_.size();
+        fail("a line of standard input is longer than " + std::to_string(MaxAnswerLine) + " characters");
+      }
       if (end != std::string::npos) {
         take(line, end);
         pos_ = end + 1;
@@ -310,6 +315,27 @@ bool scan_number(double& number) {
   in.typed_pos = 0;
   if (scan.ok) number = scan.value;
   return scan.ok;
+}
+
+std::string scan_line(bool skip_blank, const char* wanted) {
+  parts::TypedInput& in = parts::the_input;
+  parts::begin_read();
+  auto blank = [](std::string_view text) {
+    for (char ch : text)
+      if (!parts::is_blank(ch)) return false;
+    return true;
+  };
+  std::string line = in.typed_line.substr(in.typed_pos);
+  in.typed_line.clear();
+  in.typed_pos = 0;
+  if (!blank(line)) return line;
+  for (;;) {
+    if (in.input_ended) parts::input_ended(wanted);
+    parts::draw_frame();
+    parts::ask();
+    if (!parts::next_typed_line(line)) parts::input_ended(wanted);
+    if (!skip_blank || !blank(line)) return line;
+  }
 }
 
 void pause() {

@@ -1,9 +1,12 @@
 #include "control/driver.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
 
+#include "control/command_line.h"
 #include "control/failure_report.h"
 #include "dialogue/dialogue.h"
 #include "failure/run_end.h"
@@ -22,23 +25,68 @@ namespace {
 
 constexpr std::string_view UsageLine = "\r\n\t   KAVLOR [InFile OutFile]\r\n";
 
-// Exactly one argument: the usage line (or the version), no screen at all.
-int answer_single_argument(std::string_view argument, const console::Streams& streams) {
-  if (argument == "--version") {
-    console::write_all(streams.out, "kavlor " KAVLOR_VERSION "\n");
-    return exit_status::Completed;
-  }
-  console::write_all(streams.out, UsageLine);
-  bool asked_for_help = argument == "-h" || argument == "--help";
-  return asked_for_help ? exit_status::Completed : exit_status::Usage;
+constexpr std::string_view HelpText =
+    "Options, before the file arguments (-- ends them):\n"
+    "  --span VALUE  the ground distance spanned by a coordinate distance of 1\n"
+    "  --unit UNIT   its unit: m, ft, km, mi, deg or rad, or its key m, f, k, i, d, r\n"
+    "  -h, --help    this text\n"
+    "  --version     the version\n"
+    "Given both --span and --unit, nothing is asked. An INFILE of - reads the\n"
+    "data from standard input, and then both are needed.\n"
+    "\n"
+    "Exit status: 0 converted; 1 failed, no output written; 2 a usage error\n"
+    "(one file argument, an unknown option or a bad value); 128+N interrupted\n"
+    "by signal N.\n"
+    "\n"
+    "Example:\n"
+    "  zcat roads.ung.gz | kavlor --span 1 --unit m - roads.ung\n";
+
+// Help and version: text on standard output, which a script may have sent
+// somewhere that cannot take it.
+int answer_on_output(std::string_view text, const console::Streams& streams) {
+  if (console::write_all(streams.out, text)) return exit_status::Completed;
+  console::use_streams(streams);
+  console::error_message(std::string("standard output could not be written: ") + std::strerror(errno));
+  return exit_status::Failure;
 }
 
-void name_files_from_arguments(const char* in_file, const char* out_file) {
+// A command line that is not run: only standard output or standard error is
+// written, and nothing is opened or drawn.
+int answer_without_run(const CommandLine& line, const console::Streams& streams) {
+  switch (line.action) {
+    case CommandLine::Action::Help:
+      return answer_on_output(std::string(UsageLine) + std::string(HelpText), streams);
+    case CommandLine::Action::Version:
+      return answer_on_output("kavlor " KAVLOR_VERSION "\n", streams);
+    case CommandLine::Action::Refused:
+      console::use_streams(streams);
+      console::error_message(line.refusal);
+      if (line.show_usage) console::write_all(streams.err, UsageLine);
+      return exit_status::Usage;
+    default:
+      console::write_all(streams.out, UsageLine);
+      return exit_status::Usage;
+  }
+}
+
+bool is_separator(char ch) { return ch == '/' || ch == '\\'; }
+
+void name_files_from_arguments(const CommandLine& line, const console::Streams& streams) {
   console::clrscr();
-  State.InPath = in_file;
-  std::string out = out_file;
+  State.InPath = line.in_file;
+  if (line.in_file == "-") State.InputDescriptor = streams.in;
+  const std::string& out = line.out_file;
   if (out.size() < 4) {
     fail("The output file name \"" + out + "\" is too short to take the .VEC and .DVC extensions");
+  }
+  // The extensions replace the last four characters: a separator among them
+  // would put hidden ".VEC" and ".DVC" files in another directory.
+  for (std::size_t at = out.size() - 4; at < out.size(); ++at) {
+    if (is_separator(out[at])) {
+      fail(
+          "The output file name \"" + out +
+          "\" cannot take the .VEC and .DVC extensions: a path separator stands in its last four characters");
+    }
   }
   State.Size = static_cast<std::ptrdiff_t>(out.size()) - 4;
   State.VecOutPath = out.substr(0, out.size() - 4) + ".VEC";
@@ -73,15 +121,19 @@ void Finalize() {
 }
 
 int run(int argc, const char* const* argv, const console::Streams& streams) {
-  if (argc == 2) return answer_single_argument(argv[1], streams);
+  CommandLine line = read_command_line(argc, argv);
+  bool runs = line.action == CommandLine::Action::Convert || line.action == CommandLine::Action::Interactive;
+  if (!runs) return answer_without_run(line, streams);
 
   State = ConversionState{};
+  State.GivenSpan = line.span;
+  State.GivenUnit = line.unit;
   console::open(streams);
   int status = exit_status::Completed;
   try {
     try {
-      if (argc >= 3)
-        name_files_from_arguments(argv[1], argv[2]);
+      if (line.action == CommandLine::Action::Convert)
+        name_files_from_arguments(line, streams);
       else
         name_files_interactively();
       convert();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/input_file.h"
@@ -34,6 +35,15 @@ struct ConversionState {
   std::ptrdiff_t Size = 0;
   // Answer to the Y/N confirmation of the proposed output path, upper-cased.
   char OutFilenameOK = 0;
+  // The answers to the span and unit questions when the command line gave
+  // them (the unit as the documentation file writes it); null otherwise.
+  std::optional<double> GivenSpan;
+  const char* GivenUnit = nullptr;
+  // The input is read from this open descriptor (standard input, named
+  // "-"), not opened by InPath; -1 otherwise.
+  int InputDescriptor = -1;
+  // The input gave its data once (a pipe): `Input` reads a copy of it.
+  bool InputCopied = false;
 
   // Streams: each opened once and closed once.
   std::unique_ptr<InputFile> Input;

@@ -145,17 +145,6 @@ TEST(Golden, CoverageWithoutRecordsWritesTheTerminatorAlone) {
   EXPECT_EQ(dir.read("OUT.VEC"), "0 0\r\n");
 }
 
-TEST(Golden, UnitPromptRepeatsUntilAUnitKey) {
-  ScratchDirectory dir;
-  dir.write("IN.UNG", WellsUng);
-  // x, then Enter, then K: two refused keys before kilometres.
-  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "12 m\nx\n\nK\n", dir.path());
-  ASSERT_EQ(result.exit_status, 0) << result.err;
-  std::string dvc_text = dir.read("OUT.DVC");
-  EXPECT_NE(dvc_text.find("coord. span :   1.200000E+01\r\n"), std::string::npos) << dvc_text;
-  EXPECT_NE(dvc_text.find("coord. unit : km\r\n"), std::string::npos) << dvc_text;
-}
-
 TEST(Golden, ExistingOutputFilesAreReplacedNotAppendedTo) {
   ScratchDirectory dir;
   dir.write("IN.UNG", WellsUng);
@@ -181,7 +170,7 @@ TEST(Golden, OutputArgumentLosesItsLastFourCharacters) {
     ScratchDirectory dir;
     std::filesystem::create_directory(dir.path() / "out");
     dir.write("roads.ung", RoadsUng);
-    auto result = run_kavlor({"roads.ung", c.argument, "ignored", "too"}, "1\nm\n", dir.path());
+    auto result = run_kavlor({"roads.ung", c.argument}, "1\nm\n", dir.path());
     ASSERT_EQ(result.exit_status, 0) << c.argument << ": " << result.err;
     EXPECT_EQ(dir.read(c.vec), RoadsVec) << c.argument;
     EXPECT_EQ(dir.read(c.dvc).rfind("title       : Conversion of roads.ung\r\n", 0), 0u) << c.argument;

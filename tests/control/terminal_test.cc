@@ -267,6 +267,23 @@ TEST_F(TerminalRun, InteractiveRunAcceptsTheProposal) {
   EXPECT_EQ(scratch.read("WELLS.DVC"), wells_dvc(".\\WELLS.UNG"));
 }
 
+// Typed at the terminal the answers keep their old reading: what follows
+// the number on its line is ignored, and a key that names no unit (x, then
+// Enter) asks again until one does.
+TEST_F(TerminalRun, TypedAnswersIgnoreTheRestOfTheSpanLineAndRepeatTheUnitPrompt) {
+  scratch.write("IN.UNG", WellsUng);
+  TerminalSession session({"IN.UNG", "OUT.UNG"}, scratch.path());
+  answer_questions(session, "12 m", "x");
+  wait_for_at(session, 7, 1, "Enter the units of this measurement (");
+  session.key("Enter");
+  wait_for_at(session, 9, 1, "Enter the units of this measurement (");
+  session.key("K");
+  EXPECT_EQ(session.wait_for_exit(Limit), 0);
+  std::string dvc_text = scratch.read("OUT.DVC");
+  EXPECT_NE(dvc_text.find("coord. span :   1.200000E+01\r\n"), std::string::npos) << dvc_text;
+  EXPECT_NE(dvc_text.find("coord. unit : km\r\n"), std::string::npos) << dvc_text;
+}
+
 TEST_F(TerminalRun, RefusalAsksForAnotherDirectoryAndName) {
   scratch.write("WELLS.UNG", WellsUng);
   std::filesystem::create_directory(scratch.path() / "out");

@@ -2,6 +2,8 @@
 // lines of the documentation file.
 #include "output/documentation_file.h"
 
+#include <optional>
+
 #include "output/output_files.h"
 #include "output_fixture.h"
 
@@ -66,7 +68,8 @@ TEST_F(DocumentationFile, ControlCharactersInTheInputPathShowAsQuestionMarks) {
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "a line end of its own in the title";
 }
 
-// The answers, the span and unit they give, and how often each prompt shows.
+// The answers typed at a terminal, the span and unit they give, and how
+// often each prompt shows.
 struct Answers {
   const char* answers;
   const char* span;
@@ -80,7 +83,7 @@ class SpanAndUnit : public DocumentationFile, public testing::WithParamInterface
 
 TEST_P(SpanAndUnit, ComeFromTheAnswers) {
   const Answers& c = GetParam();
-  answer(c.answers);
+  answer_at_terminal(c.answers);
   State.File_ID = 'L';
   Open_Out_File();
   Make_DVC();
@@ -102,6 +105,116 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpanAndUnit,
                                          Answers{"\n\n-1\ni\n", "-1.000000E+00", "mi", 1, 1},
                                          Answers{"metres\n0\nr\n", "0.000000E+00", "rad", 2, 1},
                                          Answers{"1e999\n.5\nm\n", "5.000000E-01", "m", 2, 1}));
+
+// From a script each answer stands alone on its line: the span is the next
+// line that is not blank and holds a number only, the unit the line after it,
+// a key or a name in any case. Blanks around either are passed over.
+struct ScriptedAnswers {
+  const char* answers;
+  const char* span;
+  const char* unit;
+  friend void PrintTo(const ScriptedAnswers& c, std::ostream* os) {
+    *os << testing::PrintToString(c.answers);
+  }
+};
+
+class ScriptedSpanAndUnit : public DocumentationFile, public testing::WithParamInterface<ScriptedAnswers> {};
+
+TEST_P(ScriptedSpanAndUnit, StandAloneOnTheirLines) {
+  const ScriptedAnswers& c = GetParam();
+  answer(c.answers);
+  Open_Out_File();
+  Make_DVC();
+  Terminator_Rite();
+  Close_Out_Files();
+  std::string text = dir_.read("OUT.DVC");
+  EXPECT_NE(text.find(std::string("coord. span :   ") + c.span + "\r\ncoord. unit : " + c.unit + "\r\n"),
+            std::string::npos)
+      << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptedSpanAndUnit,
+                         testing::Values(ScriptedAnswers{"2.5e3\nf\n", "2.500000E+03", "ft"},
+                                         ScriptedAnswers{"\n \n\t-1 \nMI\n", "-1.000000E+00", "mi"},
+                                         ScriptedAnswers{"0\r\n deg \r\n", "0.000000E+00", "deg"},
+                                         ScriptedAnswers{"1e100\nRad\n", "1.000000E+100", "rad"},
+                                         ScriptedAnswers{"+.5\nk\n", "5.000000E-01", "km"},
+                                         ScriptedAnswers{"7\nFt", "7.000000E+00", "ft"}));
+
+// Any other answer from a script ends the run with a message quoting it, and
+// nothing is written.
+struct RefusedAnswers {
+  std::string answers;
+  std::string message;
+  friend void PrintTo(const RefusedAnswers& c, std::ostream* os) { *os << c.message; }
+};
+
+class RefusedSpanOrUnit : public DocumentationFile, public testing::WithParamInterface<RefusedAnswers> {};
+
+TEST_P(RefusedSpanOrUnit, EndTheRunAndWriteNothing) {
+  const RefusedAnswers& c = GetParam();
+  answer(c.answers);
+  Open_Out_File();
+  EXPECT_EQ(testing_support::exit_status_of([] { Make_DVC(); }), 1);
+  EXPECT_NE(errors().find(c.message + "\n"), std::string::npos) << errors();
+  State.VecOutput.reset();
+  State.DvcOutput.reset();
+  EXPECT_TRUE(dir_.entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedSpanOrUnit,
+    testing::Values(RefusedAnswers{"abc\nm\n", "the span \"abc\" is not a number"},
+                    RefusedAnswers{"12 m\nd\n", "the span \"12 m\" is not a number"},
+                    RefusedAnswers{"1,5\nm\n", "the span \"1,5\" is not a number"},
+                    RefusedAnswers{"0x10\nm\n", "the span \"0x10\" is not a number"},
+                    RefusedAnswers{"inf\nm\n", "the span \"inf\" is not a number"},
+                    RefusedAnswers{"1e999\nm\n", "the span \"1e999\" is too large"},
+                    RefusedAnswers{"1\nmiles\n", "the unit \"miles\" is not one of m, ft, km, mi, deg, rad"},
+                    RefusedAnswers{"1\nm i\n", "the unit \"m i\" is not one of m, ft, km, mi, deg, rad"},
+                    RefusedAnswers{"1\n\nm\n", "the unit \"\" is not one of m, ft, km, mi, deg, rad"},
+                    RefusedAnswers{"", "Standard input ended where the span was expected"},
+                    RefusedAnswers{"\n\n", "Standard input ended where the span was expected"},
+                    RefusedAnswers{"1\n", "Standard input ended where the unit was expected"},
+                    RefusedAnswers{std::string(5000, '1') + "\nm\n",
+                                   "a line of standard input is longer than 4096 characters"},
+                    RefusedAnswers{"1\n" + std::string(1 << 20, ' '),
+                                   "a line of standard input is longer than 4096 characters"}));
+
+// Answers given on the command line are not asked for; the other one is.
+struct GivenAnswers {
+  std::optional<double> span;
+  const char* unit;
+  const char* answers;
+  int span_prompts;
+  int unit_prompts;
+  const char* written;
+  friend void PrintTo(const GivenAnswers& c, std::ostream* os) { *os << testing::PrintToString(c.written); }
+};
+
+class GivenSpanOrUnit : public DocumentationFile, public testing::WithParamInterface<GivenAnswers> {};
+
+TEST_P(GivenSpanOrUnit, AreNotAsked) {
+  const GivenAnswers& c = GetParam();
+  answer(c.answers);
+  State.GivenSpan = c.span;
+  State.GivenUnit = c.unit;
+  Open_Out_File();
+  Make_DVC();
+  EXPECT_EQ(rows_showing("Enter the ground distance spanned"), c.span_prompts);
+  EXPECT_EQ(rows_showing("Enter the units of this measurement"), c.unit_prompts);
+  Terminator_Rite();
+  Close_Out_Files();
+  EXPECT_NE(dir_.read("OUT.DVC").find(c.written), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GivenSpanOrUnit,
+    testing::Values(GivenAnswers{2.5, "ft", "", 0, 0, "coord. span :   2.500000E+00\r\ncoord. unit : ft\r\n"},
+                    GivenAnswers{-1, nullptr, "k\n", 0, 1,
+                                 "coord. span :   -1.000000E+00\r\ncoord. unit : km\r\n"},
+                    GivenAnswers{std::nullopt, "deg", "3\n", 1, 0,
+                                 "coord. span :   3.000000E+00\r\ncoord. unit : deg\r\n"}));
 
 TEST_F(DocumentationFile, UnitPromptShowsTheKeyLettersInRedOnBlack) {
   answer("1\nm\n");

@@ -1,6 +1,8 @@
 #include "support/headless.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -59,14 +61,35 @@ void HeadlessConsole::answer(const std::string& answers) {
   console::open(streams_);
 }
 
+void HeadlessConsole::answer_at_terminal(const std::string& answers) {
+  console::close();
+  close_streams();
+  int typed = -1;
+  if (::openpty(&terminal_, &typed, nullptr, nullptr, nullptr) != 0)
+    throw std::runtime_error("openpty failed");
+  termios modes{};
+  ::tcgetattr(typed, &modes);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  ::tcsetattr(typed, TCSANOW, &modes);
+  // Enter sends CR, which the terminal hands on as a line end.
+  std::string keys = answers;
+  for (char& ch : keys)
+    if (ch == '\n') ch = '\r';
+  if (::write(terminal_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+    throw std::runtime_error("the answers were not typed");
+  streams_ = {typed, anonymous_file(), anonymous_file()};
+  console::open(streams_);
+}
+
 std::string HeadlessConsole::output() const { return contents_of(streams_.out); }
 
 std::string HeadlessConsole::errors() const { return contents_of(streams_.err); }
 
 void HeadlessConsole::close_streams() {
-  for (int fd : {streams_.in, streams_.out, streams_.err})
+  for (int fd : {streams_.in, streams_.out, streams_.err, terminal_})
     if (fd >= 0) ::close(fd);
   streams_ = {-1, -1, -1};
+  terminal_ = -1;
 }
 
 }  // namespace testing_support

@@ -23,6 +23,10 @@ class HeadlessConsole : public testing::Test {
   // Opens the console afresh on new streams, standard input holding
   // `answers` and then its end. The conversion state stays as it is.
   void answer(const std::string& answers);
+  // The same, with `answers` typed at a terminal: standard input is a
+  // pseudo-terminal, read line by line and not echoed, on which the answers
+  // wait as typed; the screen is not drawn.
+  void answer_at_terminal(const std::string& answers);
   // The streams of the last answer(), for a whole run in this process.
   const console::Streams& streams() const { return streams_; }
   // Everything written so far to standard output and to standard error.
@@ -35,6 +39,7 @@ class HeadlessConsole : public testing::Test {
  private:
   void close_streams();
   console::Streams streams_{-1, -1, -1};
+  int terminal_ = -1;  // the pseudo-terminal's other side
 };
 
 }  // namespace testing_support

@@ -1,0 +1,393 @@
+// The command line as a script or a person gives it: options, file
+// arguments, standard input as the data or as the answers, at a terminal or
+// not, each with its exit status, the files it leaves and its messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program.h"
+#include "support/terminal.h"
+
+using testing_support::crlf;
+using testing_support::run_kavlor;
+using testing_support::ScratchDirectory;
+
+namespace {
+
+constexpr const char* UsageLine = "\r\n\t   KAVLOR [InFile OutFile]\r\n";
+
+const std::string WellsUng = crlf({"1 1000.5 2000.25", "2 -3.75 0.125", "END"});
+const std::string WellsVec = crlf({"1 1", "1000.500000 2000.250000", "2 1", "-3.750000 0.125000", "0 0"});
+const std::string RoadsUng = crlf({"7", "10 20", "10.5 21.25", "12.125 -4", "END", "END"});
+
+struct Case {
+  const char* name = "";
+  std::vector<std::string> args{};
+  // Standard input: the text a pipe gives, or the keys typed at a terminal.
+  std::string input{};
+  bool at_terminal = false;
+  // A shell command run in the directory just before the program.
+  std::string setup{};
+  int status = 0;
+  // Every entry of the directory afterwards, in subdirectories too; it
+  // holds WELLS.UNG at the start.
+  std::vector<std::string> files{};
+  // Standard error, each message without the program's name in front.
+  std::string err{};
+  // Texts that OUT.DVC holds, and the start of standard output.
+  std::vector<std::string> dvc{};
+  std::string out_start{};
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::string Title = "title       : Conversion of ";
+const std::string Point = "object type : point\r\n";
+const std::vector<std::string> Converted = {"OUT.DVC", "OUT.VEC", "WELLS.UNG"};
+const std::vector<std::string> Untouched = {"WELLS.UNG"};
+
+std::string span_and_unit(const char* span, const char* unit) {
+  return std::string("coord. span :   ") + span + "\r\ncoord. unit : " + unit + "\r\n";
+}
+
+std::vector<std::string> all_entries(const std::filesystem::path& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    names.push_back(std::filesystem::relative(entry.path(), root).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Standard error with the "kavlor: " that stands in front of a message
+// taken away, so the table shows the messages themselves.
+std::string messages(const std::string& err) {
+  constexpr std::string_view Name = "kavlor: ";
+  std::string text;
+  std::size_t at = 0;
+  while (at < err.size()) {
+    if (err.compare(at, Name.size(), Name) == 0) at += Name.size();
+    std::size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    text += err.substr(at, end - at);
+    at = end;
+  }
+  return text;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome run_at_terminal(const Case& c, const ScratchDirectory& dir) {
+  ScratchDirectory records;
+  std::string err_file = (records.path() / "err").string();
+  std::string command = c.setup.empty() ? "" : c.setup + " && ";
+  command +=
+      "exec " + testing_support::kavlor_command(c.args) + " 2>" + testing_support::shell_quoted(err_file);
+  testing_support::TerminalSession session(testing_support::ShellCommand(command), dir.path());
+  if (!c.input.empty()) {
+    testing_support::PaneCapture screen;
+    EXPECT_TRUE(session.wait_for_text("Press any key to continue", screen)) << screen.dump();
+    session.type(c.input);
+  }
+  Outcome outcome;
+  outcome.status = session.wait_for_exit(std::chrono::seconds(20)).value_or(-1);
+  outcome.err = records.read("err");
+  return outcome;
+}
+
+class CommandLineRun : public testing::TestWithParam<Case> {};
+
+std::string CaseName(const testing::TestParamInfo<Case>& case_info) { return case_info.param.name; }
+
+TEST_P(CommandLineRun, EndsAsExpected) {
+  const Case& c = GetParam();
+  if (c.at_terminal && !testing_support::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDirectory dir;
+  dir.write("WELLS.UNG", WellsUng);
+  Outcome outcome;
+  if (c.at_terminal) {
+    outcome = run_at_terminal(c, dir);
+  } else {
+    auto result = run_kavlor(c.args, c.input, dir.path(), c.setup);
+    outcome = {result.exit_status, result.out, result.err};
+    EXPECT_EQ(result.out.substr(0, c.out_start.size()), c.out_start);
+  }
+  EXPECT_EQ(outcome.status, c.status) << outcome.err;
+  EXPECT_EQ(messages(outcome.err), c.err);
+  EXPECT_EQ(all_entries(dir.path()), c.files);
+  std::string dvc = dir.read("OUT.DVC");
+  for (const std::string& text : c.dvc) EXPECT_NE(dvc.find(text), std::string::npos) << text << "\n" << dvc;
+  if (c.status == 0 && !c.dvc.empty() && c.dvc[0] == Point) {
+    EXPECT_EQ(dir.read("OUT.VEC"), WellsVec);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLineRun,
+    testing::Values(
+        Case{.name = "SpanAndUnitGivenNothingAsked",
+             .args = {"--span", "2.5e3", "--unit", "FT", "WELLS.UNG", "OUT.UNG"},
+             .files = Converted,
+             .dvc = {Point, span_and_unit("2.500000E+03", "ft")}},
+        Case{.name = "ValuesAfterEqualsAndUnitKeys",
+             .args = {"--span=-1", "--unit=k", "WELLS.UNG", "OUT.UNG"},
+             .files = Converted,
+             .dvc = {Point, span_and_unit("-1.000000E+00", "km")}},
+        Case{.name = "UnitNameInAnyCase",
+             .args = {"--unit", "Deg", "--span", " 7 ", "WELLS.UNG", "OUT.UNG"},
+             .files = Converted,
+             .dvc = {Point, span_and_unit("7.000000E+00", "deg")}},
+        Case{.name = "OnlyTheSpanGivenTheUnitIsAsked",
+             .args = {"--span", "3", "WELLS.UNG", "OUT.UNG"},
+             .input = "mi\n",
+             .files = Converted,
+             .dvc = {Point, span_and_unit("3.000000E+00", "mi")}},
+        Case{.name = "OnlyTheUnitGivenTheSpanIsAsked",
+             .args = {"--unit", "rad", "WELLS.UNG", "OUT.UNG"},
+             .input = "\n0.5\n",
+             .files = Converted,
+             .dvc = {Point, span_and_unit("5.000000E-01", "rad")}},
+        Case{.name = "DoubleDashEndsTheOptions",
+             .args = {"--span", "1", "--unit", "m", "--", "-W.UNG", "OUT.UNG"},
+             .setup = "cp WELLS.UNG ./-W.UNG",
+             .files = {"-W.UNG", "OUT.DVC", "OUT.VEC", "WELLS.UNG"},
+             .dvc = {Title + "-W.UNG\r\n"}},
+        Case{.name = "HelpAfterTheFilesIsHelp",
+             .args = {"WELLS.UNG", "--help"},
+             .files = Untouched,
+             .out_start = UsageLine + std::string("Options")},
+        Case{.name = "HelpNamesTheOptions",
+             .args = {"-h"},
+             .files = Untouched,
+             .out_start = UsageLine +
+                          std::string("Options, before the file arguments (-- ends them):\n  --span VALUE")},
+        Case{.name = "Version", .args = {"--version"}, .files = Untouched, .out_start = "kavlor 1."},
+        Case{.name = "HelpThatCannotBeWrittenFails",
+             .args = {"--help"},
+             .setup = "exec >/dev/full",
+             .status = 1,
+             .files = Untouched,
+             .err = "standard output could not be written: No space left on device\n"},
+        Case{.name = "UnknownShortOption",
+             .args = {"-q", "WELLS.UNG", "OUT.UNG"},
+             .input = "1\nm\n",
+             .status = 2,
+             .files = Untouched,
+             .err = "unknown option '-q'\n" + std::string(UsageLine)},
+        Case{.name = "UnknownLongOption",
+             .args = {"--spam=1", "WELLS.UNG", "OUT.UNG"},
+             .status = 2,
+             .files = Untouched,
+             .err = "unknown option '--spam=1'\n" + std::string(UsageLine)},
+        Case{.name = "OptionWithoutItsValue",
+             .args = {"WELLS.UNG", "OUT.UNG", "--unit"},
+             .status = 2,
+             .files = Untouched,
+             .err = "option '--unit' needs a value\n" + std::string(UsageLine)},
+        Case{.name = "SpanThatIsNotANumber",
+             .args = {"--span", "1,5", "WELLS.UNG", "OUT.UNG"},
+             .status = 2,
+             .files = Untouched,
+             .err = "the span \"1,5\" is not a number\n"},
+        Case{.name = "SpanTooLarge",
+             .args = {"--span=1e400", "WELLS.UNG", "OUT.UNG"},
+             .status = 2,
+             .files = Untouched,
+             .err = "the span \"1e400\" is too large\n"},
+        Case{.name = "UnitThatIsNotAUnit",
+             .args = {"--unit", "miles", "WELLS.UNG", "OUT.UNG"},
+             .status = 2,
+             .files = Untouched,
+             .err = "the unit \"miles\" is not one of m, ft, km, mi, deg, rad\n"},
+        Case{.name = "MoreThanTwoFiles",
+             .args = {"WELLS.UNG", "OUT.UNG", "extra"},
+             .input = "1\nm\n",
+             .status = 2,
+             .files = Untouched,
+             .err = "more than two file arguments: only INFILE and OUTFILE follow the options\n" +
+                    std::string(UsageLine)},
+        Case{.name = "OneFileGivesTheUsageLine",
+             .args = {"WELLS.UNG"},
+             .status = 2,
+             .files = Untouched,
+             .out_start = UsageLine},
+        Case{.name = "OneFileAfterOptionsGivesTheUsageLine",
+             .args = {"--span", "1", "-"},
+             .status = 2,
+             .files = Untouched,
+             .out_start = UsageLine}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CommandLineRun,
+    testing::Values(
+        Case{.name = "DataFromAPipe",
+             .args = {"--span", "1", "--unit", "m", "-", "OUT.UNG"},
+             .input = WellsUng,
+             .files = Converted,
+             .dvc = {Point, Title + "-\r\n"}},
+        Case{.name = "LineFileFromAPipe",
+             .args = {"--span", "1", "--unit", "m", "-", "OUT.UNG"},
+             .input = RoadsUng,
+             .files = Converted,
+             .dvc = {"object type : line\r\n", "max Y       : 2.125000E+01\r\n"}},
+        // Telling a polygon file takes a second reader of the copy.
+        Case{.name = "PolygonFileFromAPipe",
+             .args = {"--span", "1", "--unit", "m", "-", "OUT.UNG"},
+             .input = crlf({"1 -50 60", "0 0", "10 0", "10 5", "0 0", "END", "END"}),
+             .files = Converted,
+             .dvc = {"object type : polygon\r\n", "max X       : 1.000000E+01\r\n"}},
+        Case{.name = "DataFromAFileAsStandardInput",
+             .args = {"--span", "1", "--unit", "m", "-", "OUT.UNG"},
+             .setup = "exec <WELLS.UNG",
+             .files = Converted,
+             .dvc = {Point, Title + "-\r\n"}},
+        Case{.name = "DataFromStandardInputReadOnFromWhereItStands",
+             .args = {"--span", "1", "--unit", "m", "-", "OUT.UNG"},
+             .setup = "exec <WELLS.UNG && read skipped",
+             .files = Converted,
+             .dvc = {"max X       : -3.750000E+00\r\n", "max Y       : 1.250000E-01\r\n"}},
+        Case{.name = "DataFromStandardInputNeedBothAnswers",
+             .args = {"-", "OUT.UNG"},
+             .input = WellsUng,
+             .status = 2,
+             .files = Untouched,
+             .err = "reading the data from standard input needs --span and --unit\n"},
+        Case{.name = "DataFromStandardInputNeedTheSpan",
+             .args = {"--unit", "m", "-", "OUT.UNG"},
+             .input = WellsUng,
+             .status = 2,
+             .files = Untouched,
+             .err = "reading the data from standard input needs --span\n"},
+        Case{.name = "DataFromStandardInputNeedTheUnit",
+             .args = {"--span", "1", "-", "OUT.UNG"},
+             .input = WellsUng,
+             .status = 2,
+             .files = Untouched,
+             .err = "reading the data from standard input needs --unit\n"},
+        Case{.name = "PipedDataOfNeitherKindLeavesNothing",
+             .args = {"--span", "1", "--unit", "m", "-", "OUT.UNG"},
+             .input = "1 2 3\r\n",
+             .status = 1,
+             .files = Untouched,
+             .err = "-: End of File reached...exiting program (the last line that is not blank must begin "
+                    "with END)\n"},
+        Case{.name = "NamedFifo",
+             .args = {"f.ung", "OUT.UNG"},
+             .input = "1\nm\n",
+             .setup = "mkfifo f.ung && { cat WELLS.UNG >f.ung & }",
+             .files = {"OUT.DVC", "OUT.VEC", "WELLS.UNG", "f.ung"},
+             .dvc = {Point, Title + "f.ung\r\n"}},
+        Case{.name = "PipeOnADescriptorAsAProcessSubstitutionGivesIt",
+             .args = {"--span", "1", "--unit", "m", "/dev/fd/3", "OUT.UNG"},
+             .input = WellsUng,
+             .setup = "exec 3<&0",
+             .files = Converted,
+             .dvc = {Point, Title + "/dev/fd/3\r\n"}},
+        Case{.name = "DataTypedAtATerminalAreRefused",
+             .args = {"--span", "1", "--unit", "m", "-", "OUT.UNG"},
+             .input = "x",
+             .at_terminal = true,
+             .status = 1,
+             .files = Untouched,
+             .err = "- was not opened! It is a terminal: give the data through a pipe or a file.\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CommandLineRun,
+    testing::Values(Case{.name = "ScriptedUnitName",
+                         .args = {"WELLS.UNG", "OUT.UNG"},
+                         .input = "1\nmi\n",
+                         .files = Converted,
+                         .dvc = {Point, span_and_unit("1.000000E+00", "mi")}},
+                    Case{.name = "ScriptedSpanWithMoreOnItsLine",
+                         .args = {"WELLS.UNG", "OUT.UNG"},
+                         .input = "12 m\nd\n",
+                         .status = 1,
+                         .files = Untouched,
+                         .err = "the span \"12 m\" is not a number\n"},
+                    Case{.name = "ScriptedSpanThatIsNotANumber",
+                         .args = {"WELLS.UNG", "OUT.UNG"},
+                         .input = "abc\nm\n",
+                         .status = 1,
+                         .files = Untouched,
+                         .err = "the span \"abc\" is not a number\n"},
+                    Case{.name = "ScriptedUnitThatIsNotAUnit",
+                         .args = {"WELLS.UNG", "OUT.UNG"},
+                         .input = "1\nmiles\n",
+                         .status = 1,
+                         .files = Untouched,
+                         .err = "the unit \"miles\" is not one of m, ft, km, mi, deg, rad\n"},
+                    Case{.name = "EndlessAnswerLine",
+                         .args = {"WELLS.UNG", "OUT.UNG"},
+                         .setup = "exec </dev/zero",
+                         .status = 1,
+                         .files = Untouched,
+                         .err = "a line of standard input is longer than 4096 characters\n"},
+                    Case{.name = "AnswersGivenAtATerminalAskNothing",
+                         .args = {"--span", "1", "--unit", "m", "WELLS.UNG", "OUT.UNG"},
+                         .at_terminal = true,
+                         .files = Converted,
+                         .dvc = {Point, span_and_unit("1.000000E+00", "m")}},
+                    Case{.name = "BadValueAtATerminalOpensNothing",
+                         .args = {"--span", "abc", "WELLS.UNG", "OUT.UNG"},
+                         .at_terminal = true,
+                         .status = 2,
+                         .files = Untouched,
+                         .err = "the span \"abc\" is not a number\n"}),
+    CaseName);
+
+const char* const SeparatorRefusal =
+    "\" cannot take the .VEC and .DVC extensions: a path separator stands in its "
+    "last four characters\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputArgument, CommandLineRun,
+    testing::Values(Case{.name = "EndingWithASlash",
+                         .args = {"WELLS.UNG", "out/"},
+                         .input = "1\nm\n",
+                         .setup = "mkdir out",
+                         .status = 1,
+                         .files = {"WELLS.UNG", "out"},
+                         .err = "The output file name \"out/" + std::string(SeparatorRefusal)},
+                    Case{.name = "EndingWithABackslash",
+                         .args = {"WELLS.UNG", "out\\"},
+                         .input = "1\nm\n",
+                         .setup = "mkdir out",
+                         .status = 1,
+                         .files = {"WELLS.UNG", "out"},
+                         .err = "The output file name \"out\\" + std::string(SeparatorRefusal)},
+                    Case{.name = "SlashInTheLastFour",
+                         .args = {"WELLS.UNG", "a/b.c"},
+                         .input = "1\nm\n",
+                         .setup = "mkdir a",
+                         .status = 1,
+                         .files = {"WELLS.UNG", "a"},
+                         .err = "The output file name \"a/b.c" + std::string(SeparatorRefusal)},
+                    Case{.name = "SlashBeforeTheLastFour",
+                         .args = {"WELLS.UNG", "a/OUT.UNG"},
+                         .input = "1\nm\n",
+                         .setup = "mkdir a",
+                         .files = {"WELLS.UNG", "a", "a/OUT.DVC", "a/OUT.VEC"}}),
+    CaseName);
+
+// A refused answer leaves the files that were under the output names as
+// they were.
+TEST(CommandLine, RefusedAnswerKeepsExistingOutputs) {
+  ScratchDirectory dir;
+  dir.write("WELLS.UNG", WellsUng);
+  dir.write("OUT.VEC", "old vector file\r\n");
+  dir.write("OUT.DVC", "old documentation file\r\n");
+  auto result = run_kavlor({"WELLS.UNG", "OUT.UNG"}, "1\nfeet\n", dir.path());
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(dir.entries(), Converted);
+  EXPECT_EQ(dir.read("OUT.VEC"), "old vector file\r\n");
+  EXPECT_EQ(dir.read("OUT.DVC"), "old documentation file\r\n");
+}
+
+}  // namespace
