@@ -2,12 +2,18 @@
 // arguments, standard input as the data or as the answers, at a terminal or
 // not, each with its exit status, the files it leaves and its messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "control/driver.h"
+#include "host/host_files.h"
+#include "support/headless.h"
 #include "support/program.h"
 #include "support/terminal.h"
 
@@ -389,5 +395,60 @@ TEST(CommandLine, RefusedAnswerKeepsExistingOutputs) {
   EXPECT_EQ(dir.read("OUT.VEC"), "old vector file\r\n");
   EXPECT_EQ(dir.read("OUT.DVC"), "old documentation file\r\n");
 }
+
+// Piped data that cannot be copied whole (a full disk, a failed read) end
+// the run with the reason, and neither the copy nor an output is left.
+struct CopyFault {
+  const char* name;
+  bool in_read;  // else in the copy's write
+  int error;
+  const char* message;
+  friend void PrintTo(const CopyFault& c, std::ostream* os) { *os << c.name; }
+};
+
+class PipedDataCopy : public testing_support::HeadlessConsole,
+                      public testing::WithParamInterface<CopyFault> {};
+
+TEST_P(PipedDataCopy, ThatFailsEndsTheRunAndLeavesNothing) {
+  const CopyFault& c = GetParam();
+  int data[2];
+  ASSERT_EQ(::pipe(data), 0);
+  ASSERT_EQ(::write(data[1], WellsUng.data(), WellsUng.size()), static_cast<ssize_t>(WellsUng.size()));
+  ::close(data[1]);
+  console::Streams piped = streams();
+  piped.in = data[0];
+  // The copy reads the pipe through a descriptor of its own.
+  host_files().read = [&](int fd, void* buffer, size_t size) -> ssize_t {
+    struct stat info {};
+    if (c.in_read && ::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+      errno = c.error;
+      return -1;
+    }
+    return ::read(fd, buffer, size);
+  };
+  host_files().write = [&](int fd, const void* buffer, size_t size) -> ssize_t {
+    if (!c.in_read) {
+      errno = c.error;
+      return -1;
+    }
+    return ::write(fd, buffer, size);
+  };
+  std::string out_path = (dir_.path() / "OUT.UNG").string();
+  const char* argv[] = {"kavlor", "--span", "1", "--unit", "m", "-", out_path.c_str(), nullptr};
+  int status = run(7, argv, piped);
+  host_files() = real_host_files();
+  ::close(data[0]);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(errors().find(c.message), std::string::npos) << errors();
+  EXPECT_TRUE(dir_.entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PipedDataCopy,
+    testing::Values(CopyFault{"FullDisk", false, ENOSPC,
+                              "The input - could not be copied to a temporary file: No space left on device"},
+                    CopyFault{"FailedRead", true, EIO,
+                              "The input - could not be copied to a temporary file: Input/output error"}),
+    [](const testing::TestParamInfo<CopyFault>& fault) { return std::string(fault.param.name); });
 
 }  // namespace
