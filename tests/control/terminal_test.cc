@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -686,6 +687,18 @@ TEST_F(TerminalRun, ATerminalSmallerThanTheScreensIsNotDrawnOn) {
   TerminalSession session(
       held_after("read go && " + testing_support::kavlor_command({"WELLS.UNG", "out.ung"})), scratch.path());
   session.resize(60, 20);
+  // tmux gives the pane's terminal its new size a moment later.
+  std::string tty = session.tty();
+  ASSERT_TRUE(testing_support::wait_until(
+      [&] {
+        int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        winsize size{};
+        bool resized =
+            fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col == 60 && size.ws_row == 20;
+        if (fd >= 0) ::close(fd);
+        return resized;
+      },
+      Limit));
   session.type("go");
   session.key("Enter");
   PaneCapture screen;
@@ -736,6 +749,21 @@ TEST_F(TerminalRun, TypedUtf8IsEchoedAndCorrectedWhole) {
   answer_questions(session, "1", "m");
   EXPECT_EQ(session.wait_for_exit(Limit), 0);
   EXPECT_EQ(scratch.read("d\xc3\xa9/WELLS.VEC"), WellsVec);
+}
+
+// An input whose tail is neither kind: the text stands on the status line
+// for a second and the run ends; standard error is this terminal, so no line
+// of its own follows below.
+TEST_F(TerminalRun, ATailOfNeitherKindIsShownOnTheStatusLineAlone) {
+  scratch.write("BAD.UNG", "1 2 3\r\n");
+  TerminalSession session(held_after(testing_support::kavlor_command({"BAD.UNG", "out.ung"})),
+                          scratch.path());
+  PaneCapture screen;
+  EXPECT_EQ(wait_for_status(session, screen), 1) << screen.dump();
+  expect_text(screen, 1, 1, "End of File reached...exiting program", RedOnGrey);
+  EXPECT_TRUE(shows(screen, 2, 1, "status=1")) << screen.dump();
+  for (int row = 3; row <= 25; ++row) expect_blank(screen, row, 1, 80, StartUp.bg);
+  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"BAD.UNG"});
 }
 
 }  // namespace
