@@ -396,6 +396,18 @@ TEST(CommandLine, RefusedAnswerKeepsExistingOutputs) {
   EXPECT_EQ(dir.read("OUT.DVC"), "old documentation file\r\n");
 }
 
+// The dialogue's file names are words: one typed beyond them stays pending
+// and is the span's line, while the unit is the next line as ever.
+TEST(CommandLine, WordsLeftByTheDialogueAnswerTheSpan) {
+  ScratchDirectory dir;
+  dir.write("WELLS.UNG", WellsUng);
+  auto result = run_kavlor({}, "\n. WELLS.UNG 2.5\ny\nkm\n", dir.path());
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"WELLS.DVC", "WELLS.UNG", "WELLS.VEC"}));
+  EXPECT_NE(dir.read("WELLS.DVC").find(span_and_unit("2.500000E+00", "km")), std::string::npos)
+      << dir.read("WELLS.DVC");
+}
+
 // Piped data that cannot be copied whole (a full disk, a failed read) end
 // the run with the reason, and neither the copy nor an output is left.
 struct CopyFault {
