@@ -59,8 +59,9 @@ int unnamed_file_for_copy() {
   return unnamed_file_in(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
 }
 
+// Ends the run with the reason, closing the descriptors given (-1: none).
 [[noreturn]] void fail_copying(int source, int copy, const std::string& reason) {
-  host_files().close(source);
+  if (source >= 0) host_files().close(source);
   if (copy >= 0) host_files().close(copy);
   fail("The input " + State.InPath + " could not be copied to a temporary file: " + reason);
 }
@@ -103,7 +104,8 @@ int copy_of(int source) {
 
 // Opens `path` and describes what it opened, or ends the run saying why.
 int open_described(const std::string& path, int flags, struct stat& info) {
-  int fd = host_files().open(path.c_str(), flags, 0);
+  // A FIFO waits here for its writer, and a signal may cut the wait short.
+  int fd = retry_interrupted([&] { return host_files().open(path.c_str(), flags, 0); });
   if (fd < 0) fail_not_opened(State.InPath, std::strerror(errno), false);
   if (host_files().fstat(fd, &info) != 0) {
     std::string reason = std::strerror(errno);
