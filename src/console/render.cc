@@ -1,5 +1,7 @@
 #include "console/render.h"
 
+#include <cstring>
+
 #include "console/escape_codes.h"
 
 namespace console {
@@ -82,6 +84,8 @@ std::string render(const Screen& last, const Screen& next, bool colours) {
   int bg = TerminalDefault;
   bool cells_changed = false;
   for (int row = 1; row <= Screen::Rows; ++row) {
+    // Most frames change a row or two: the others are passed over whole.
+    if (std::memcmp(&next.at(1, row), &last.at(1, row), sizeof(Cell) * Screen::Columns) == 0) continue;
     for (int col = 1; col <= Screen::Columns; ++col) {
       const Cell& cell = next.at(col, row);
       const Cell& drawn = last.at(col, row);

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace console {
 
@@ -34,14 +35,19 @@ enum Color : int {
 inline constexpr int TerminalDefault = -1;
 
 struct Cell {
+  Cell() = default;
+  Cell(char character, int foreground, int background) : ch(character), fg(foreground), bg(background) {}
   // The character, or the lead byte of a UTF-8 character whose other bytes
   // stand in `more` (zeros after the last).
   char ch = ' ';
+  std::array<char, 3> more{};
   int fg = TerminalDefault;
   int bg = TerminalDefault;
-  std::array<char, 3> more{};
   bool operator==(const Cell&) const = default;
 };
+// No padding: cells that hold the same bytes are equal, so rows of them
+// compare as memory.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 struct Screen {
   static constexpr int Columns = 80;
