@@ -69,7 +69,7 @@ void set_modes_anyway(int fd, int when, const termios& modes) {
 // Continued in the background (bg) the terminal stays the shell's until fg
 // continues the process once more. A terminal that is not the process's
 // controlling terminal has no foreground to wait for.
-extern "C" void on_continue(int) {
+extern "C" void on_continue(int /*signal_number*/) {
   int saved_errno = errno;
   int fd = raw_fd;
   pid_t foreground = fd >= 0 ? ::tcgetpgrp(fd) : -1;
@@ -80,7 +80,7 @@ extern "C" void on_continue(int) {
   errno = saved_errno;
 }
 
-extern "C" void on_resize(int) {
+extern "C" void on_resize(int /*signal_number*/) {
   int saved_errno = errno;
   request_redraw_from_signal();
   errno = saved_errno;

@@ -3,6 +3,7 @@
 // is read line by line and each line is echoed whole.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -320,11 +321,7 @@ bool scan_number(double& number) {
 std::string scan_line(bool skip_blank, const char* wanted) {
   parts::TypedInput& in = parts::the_input;
   parts::begin_read();
-  auto blank = [](std::string_view text) {
-    for (char ch : text)
-      if (!parts::is_blank(ch)) return false;
-    return true;
-  };
+  auto blank = [](std::string_view text) { return std::ranges::all_of(text, parts::is_blank); };
   std::string line = in.typed_line.substr(in.typed_pos);
   in.typed_line.clear();
   in.typed_pos = 0;

@@ -1,5 +1,7 @@
 #include "console/utf8.h"
 
+#include <algorithm>
+
 namespace console::utf8 {
 
 std::size_t character_at(std::string_view text, char32_t& code) {
@@ -33,9 +35,8 @@ bool one_column(char32_t code) {
       {0x20a0, 0x20c0},  // currency symbols
       {0x2100, 0x214f},  // letterlike symbols
   };
-  for (const Range& range : Narrow)
-    if (code >= range.first && code <= range.last) return true;
-  return false;
+  return std::ranges::any_of(
+      Narrow, [code](const Range& range) { return code >= range.first && code <= range.last; });
 }
 
 }  // namespace console::utf8
