@@ -1,5 +1,6 @@
 #include "control/signals.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -41,8 +42,13 @@ constexpr SignalRule SignalRules[] = {
 };
 
 extern "C" void on_interrupt(int signal_number) {
-  // Both outputs are in place: the run has completed and ends as such.
-  if (outputs_in_place()) return;
+  // Both outputs are in place: the run has completed and ends as such. The
+  // code the signal cut short goes on, and must find errno as it was.
+  int saved_errno = errno;
+  if (outputs_in_place()) {
+    errno = saved_errno;
+    return;
+  }
   console::restore_terminal_from_signal();
   remove_temporary_files_from_signal();
   _exit(128 + signal_number);

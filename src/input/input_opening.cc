@@ -102,10 +102,9 @@ int copy_of(int source) {
   return copy;
 }
 
-// Opens `path` and describes what it opened, or ends the run saying why.
-int open_described(const std::string& path, int flags, struct stat& info) {
-  // A FIFO waits here for its writer, and a signal may cut the wait short.
-  int fd = retry_interrupted([&] { return host_files().open(path.c_str(), flags, 0); });
+// Describes the input open on `fd`, or closes it and ends the run saying
+// why it cannot be.
+int described(int fd, struct stat& info) {
   if (fd < 0) fail_not_opened(State.InPath, std::strerror(errno), false);
   if (host_files().fstat(fd, &info) != 0) {
     std::string reason = std::strerror(errno);
@@ -113,6 +112,12 @@ int open_described(const std::string& path, int flags, struct stat& info) {
     fail_not_opened(State.InPath, reason, false);
   }
   return fd;
+}
+
+// Opens `path` and describes what it opened, or ends the run saying why.
+int open_described(const std::string& path, int flags, struct stat& info) {
+  // A FIFO waits here for its writer, and a signal may cut the wait short.
+  return described(retry_interrupted([&] { return host_files().open(path.c_str(), flags, 0); }), info);
 }
 
 // The descriptor of the input, open for reading, and its description.
@@ -125,14 +130,7 @@ int open_descriptor(struct stat& info) {
   }
   if (State.InputDescriptor >= 0) {
     // Standard input itself stays open for the console.
-    int fd = ::fcntl(State.InputDescriptor, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) fail_not_opened(State.InPath, std::strerror(errno), false);
-    if (host_files().fstat(fd, &info) != 0) {
-      std::string reason = std::strerror(errno);
-      host_files().close(fd);
-      fail_not_opened(State.InPath, reason, false);
-    }
-    return fd;
+    return described(::fcntl(State.InputDescriptor, F_DUPFD_CLOEXEC, 0), info);
   }
   HostPath host = host_path_for(State.InPath);
   if (!host.error.empty()) fail_not_opened(State.InPath, host.error, false);
