@@ -25,7 +25,6 @@ constexpr std::size_t ReadSize = 64 * 1024;
 // Behind the buffer: the byte that tells a CR at the end of a read that no
 // LF follows it, and the reach of a 16-byte load there.
 constexpr std::size_t Slack = 16;
-constexpr char CtrlZ = '\x1a';
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KAVLOR_HAS_AVX2_CHECK 1

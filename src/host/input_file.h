@@ -30,6 +30,11 @@ inline constexpr std::array<CharClass, 256> CharClasses = [] {
 }();
 inline CharClass class_of(char c) { return CharClasses[static_cast<unsigned char>(c)]; }
 
+// The Ctrl-Z that ends a DOS text file's input, and the UTF-8 byte-order
+// mark that the editors of some systems put in front of the text.
+inline constexpr char CtrlZ = '\x1a';
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 class InputFile {
  public:
   // Fields longer than this are not taken in one piece (no number is).
@@ -93,10 +98,9 @@ class InputFile {
   }
   // Moves behind the next line end, or to the end of the input.
   void pass_over_line();
-  // At the start of the input: moves over a UTF-8 byte-order mark, which
-  // the editors of some systems put in front of the text.
+  // At the start of the input: moves over a byte-order mark.
   void pass_byte_order_mark() {
-    if (position() == 0 && ahead(3) == "\xEF\xBB\xBF") advance(3);
+    if (position() == 0 && ahead(ByteOrderMark.size()) == ByteOrderMark) advance(ByteOrderMark.size());
   }
 
   // For the readers' runs of entries of the usual form, which move over

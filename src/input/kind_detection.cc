@@ -15,8 +15,6 @@ namespace {
 
 // Large reads, so that even the limit takes only a few.
 constexpr std::size_t ChunkSize = 256 * 1024;
-constexpr char CtrlZ = '\x1a';
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 void read_exactly(int fd, char* buffer, std::size_t length, off_t offset, std::string_view name) {
   ssize_t count = retry_interrupted([&] { return host_files().pread(fd, buffer, length, offset); });
