@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/console_parts.h"
+#include "numbers/numbers.h"
 
 namespace console {
 namespace parts {
@@ -16,8 +17,6 @@ namespace {
 constexpr std::string_view ProgramPrefix = "kavlor: ";
 
 std::string kept_back;
-
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // FILE:LINE: at the start: the first ": " of the message follows a line
 // number that follows a colon.

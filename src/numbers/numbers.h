@@ -13,6 +13,9 @@ enum class NumberStatus {
   OutOfRange,  // a well-formed number beyond the range of the type
 };
 
+// A decimal digit, whatever the locale.
+constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
 // Where a parse stopped: behind the number (one out of range too), or at
 // the start when no number stands there.
 struct ParseResult {

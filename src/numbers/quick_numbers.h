@@ -70,12 +70,6 @@ inline std::uint64_t leading_digits(std::uint64_t word, int count) {
 // at least one non-digit).
 inline int digits_before(std::uint64_t ends) { return std::countr_zero(ends) / 8; }
 
-constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-}  // namespace number_detail
-
-namespace number_detail {
-
 // What the quick coordinate forms find behind the sign: the magnitude, the
 // end of the number, the count of whole digits and where the padding to six
 // decimals starts (-1: more than six decimals). Null `stop` for any other
