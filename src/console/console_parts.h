@@ -45,6 +45,13 @@ extern Console the_console;
 // failed.
 bool write_fd(int fd, std::string_view text);
 
+// A character of the plain text that goes to standard error: a control
+// character as '?', so that none reaches a terminal that shows it.
+inline char plain_char(char ch) {
+  auto byte = static_cast<unsigned char>(ch);
+  return byte < 0x20 || byte == 0x7f ? '?' : ch;
+}
+
 // Frames (console.cc). Draws what changed since the last frame, in one
 // write; nothing when the screen is not drawn.
 void draw_frame();

@@ -47,10 +47,7 @@ void error_message(std::string_view text) {
   if (!text.starts_with(parts::ProgramPrefix) && !parts::names_a_place(text)) line += parts::ProgramPrefix;
   // Plain text only: a control character in a path must not reach a
   // terminal that shows standard error.
-  for (char ch : text) {
-    auto byte = static_cast<unsigned char>(ch);
-    line += byte < 0x20 || byte == 0x7f ? '?' : ch;
-  }
+  for (char ch : text) line += parts::plain_char(ch);
   line += '\n';
   if (parts::the_console.drawing)
     parts::kept_back += line;

@@ -194,14 +194,13 @@ std::string plain_question(std::string_view text) {
   std::string plain;
   int line_ends = 0;
   for (char ch : text) {
-    auto byte = static_cast<unsigned char>(ch);
     if (ch == '\r' || ch == '\a') continue;
     if (ch == '\n') {
       if (!plain.empty() && ++line_ends <= 2) plain += '\n';
       continue;
     }
     line_ends = 0;
-    plain += byte < 0x20 || byte == 0x7f ? '?' : ch;
+    plain += plain_char(ch);
   }
   return plain;
 }
