@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "console/console.h"
+#include "console/utf8.h"
 #include "host/retry.h"
 
 namespace console::terminal {
@@ -257,16 +258,13 @@ int KeyReader::escape_sequence() {
 }
 
 void KeyReader::skip_utf8_continuation() {
-  for (int taken = 0; taken < 3; ++taken) {
-    int byte = peek(EscapeWaitMs);
-    if (byte < 0x80 || byte > 0xbf) return;
-    ++pos_;
+  for (int taken = 0; taken < 3 && continuation_byte() >= 0; ++taken) {
   }
 }
 
 int KeyReader::continuation_byte() {
   int byte = peek(EscapeWaitMs);
-  if (byte < 0x80 || byte > 0xbf) return -1;
+  if (byte < 0 || !utf8::is_continuation(static_cast<unsigned char>(byte))) return -1;
   ++pos_;
   return byte;
 }
