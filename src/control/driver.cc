@@ -10,6 +10,7 @@
 #include "control/failure_report.h"
 #include "dialogue/dialogue.h"
 #include "failure/run_end.h"
+#include "host/host_files.h"
 #include "input/input_opening.h"
 #include "input/line_reader.h"
 #include "input/point_reader.h"
@@ -69,8 +70,6 @@ int answer_without_run(const CommandLine& line, const console::Streams& streams)
   }
 }
 
-bool is_separator(char ch) { return ch == '/' || ch == '\\'; }
-
 void name_files_from_arguments(const CommandLine& line, const console::Streams& streams) {
   console::clrscr();
   State.InPath = line.in_file;
@@ -82,7 +81,7 @@ void name_files_from_arguments(const CommandLine& line, const console::Streams& 
   // The extensions replace the last four characters: a separator among them
   // would put hidden ".VEC" and ".DVC" files in another directory.
   for (std::size_t at = out.size() - 4; at < out.size(); ++at) {
-    if (is_separator(out[at])) {
+    if (is_path_separator(out[at])) {
       fail(
           "The output file name \"" + out +
           "\" cannot take the .VEC and .DVC extensions: a path separator stands in its last four characters");

@@ -14,8 +14,6 @@
 
 namespace {
 
-bool is_separator(char ch) { return ch == '\\' || ch == '/'; }
-
 // Only a to z fold, as the dialogue's upper-casing does.
 char folded(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
@@ -29,7 +27,7 @@ std::vector<std::string> parts_of(std::string_view path) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = start;
-    while (end < path.size() && !is_separator(path[end])) ++end;
+    while (end < path.size() && !is_path_separator(path[end])) ++end;
     // Empty parts (a doubled or trailing separator) name nothing.
     if (end > start) parts.emplace_back(path.substr(start, end - start));
     start = end + 1;
@@ -70,6 +68,12 @@ std::string ambiguity(std::string_view part, const std::vector<std::string>& mat
 
 }  // namespace
 
+std::string directory_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // A part that exists as written is used as written, as the whole path is,
 // even when other entries differ from it only in case. Reading and creating
 // resolve alike: a part that matches no entry is kept as written, so a file
@@ -81,7 +85,7 @@ HostPath host_path_for(std::string_view dos_path) {
   std::string as_written(dos_path);
   if (as_written.empty() || exists(as_written)) return HostPath{as_written, {}};
 
-  std::string resolved = is_separator(dos_path.front()) ? "/" : "";
+  std::string resolved = is_path_separator(dos_path.front()) ? "/" : "";
   bool matching = true;
   for (const std::string& part : parts_of(dos_path)) {
     if (!matching || part == "." || part == "..") {

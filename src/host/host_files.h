@@ -46,3 +46,9 @@ struct HostPath {
   std::string error;
 };
 HostPath host_path_for(std::string_view dos_path);
+
+// The separators of a DOS name's parts on this host.
+inline bool is_path_separator(char ch) { return ch == '\\' || ch == '/'; }
+
+// The directory of a host path: "." for a bare name, "/" for one at the root.
+std::string directory_of(const std::string& path);

@@ -75,12 +75,6 @@ std::size_t name_start(const std::string& path) {
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
-std::string directory_of(const std::string& path) {
-  std::size_t start = name_start(path);
-  if (start == 0) return ".";
-  return start == 1 ? "/" : path.substr(0, start - 1);
-}
-
 // ".ROADS.VEC.kavlor-Xy12Ab" in the directory of "ROADS.VEC": hidden, and on
 // the same file system, so that rename() can move it into place. The target's
 // name is cut short where the whole would pass the longest name a directory

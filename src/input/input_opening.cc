@@ -50,9 +50,7 @@ int unnamed_file_in(const std::string& directory) {
 int unnamed_file_for_copy() {
   HostPath out = host_path_for(State.VecOutPath);
   if (out.error.empty() && !out.path.empty()) {
-    std::size_t slash = out.path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : out.path.substr(0, slash);
-    int fd = unnamed_file_in(directory);
+    int fd = unnamed_file_in(directory_of(out.path));
     if (fd >= 0) return fd;
   }
   const char* tmpdir = std::getenv("TMPDIR");
