@@ -112,7 +112,7 @@ std::string CaseName(const testing::TestParamInfo<Case>& case_info) { return cas
 
 TEST_P(CommandLineRun, EndsAsExpected) {
   const Case& c = GetParam();
-  if (c.at_terminal && !testing_support::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  if (c.at_terminal) KAVLOR_REQUIRE_TOOL(testing_support::tmux_available(), "tmux");
   ScratchDirectory dir;
   dir.write("WELLS.UNG", WellsUng);
   Outcome outcome;

@@ -326,7 +326,7 @@ void PrintTo(const TerminalCase& run, std::ostream* out) { *out << run.name; }
 class TerminalInterrupt : public ::testing::TestWithParam<TerminalCase> {
  protected:
   void SetUp() override {
-    if (!testing_support::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    KAVLOR_REQUIRE_TOOL(testing_support::tmux_available(), "tmux");
   }
 
   std::string wrapper(const std::vector<std::string>& args) const {

@@ -163,7 +163,7 @@ void expect_status_line(const PaneCapture& screen, int reading, int writing) {
 class TerminalRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing_support::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    KAVLOR_REQUIRE_TOOL(testing_support::tmux_available(), "tmux");
   }
 
   // Waits until `text` stands at (col, row).

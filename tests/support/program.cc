@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <stdexcept>
 #include <thread>
 
@@ -60,6 +61,16 @@ pid_t spawn_kavlor(const std::vector<std::string>& args, const std::filesystem::
 int exit_status_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 }  // namespace
+
+bool in_ci() {
+  const char* ci = std::getenv("KAVLOR_CI");
+  return ci != nullptr && *ci != '\0' && std::string_view(ci) != "0";
+}
+
+bool tool_on_path(const std::string& command) {
+  std::string probe = "command -v '" + command + "' >/dev/null 2>&1";
+  return std::system(probe.c_str()) == 0;
+}
 
 ProgramResult run_kavlor(const std::vector<std::string>& args, const std::string& input,
                          const std::filesystem::path& directory, const std::string& shell_setup) {

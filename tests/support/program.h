@@ -27,6 +27,23 @@ inline std::string crlf(std::initializer_list<const char*> lines) {
 // and ROADS with 2.5e3 in ft.
 std::string golden(const std::string& name);
 
+// A test that needs a tool the machine may lack: outside CI it is skipped
+// with a message naming the tool; in CI (KAVLOR_CI set by .ci/run), where
+// every tool is installed, its absence is a failure.
+#define KAVLOR_REQUIRE_TOOL(available, tool)                                   \
+  do {                                                                         \
+    if (!(available)) {                                                        \
+      if (::testing_support::in_ci()) FAIL() << (tool) << " is needed in CI";  \
+      GTEST_SKIP() << (tool) << " is not installed: skipped";                  \
+    }                                                                          \
+  } while (false)
+
+// Whether the suite runs in CI.
+bool in_ci();
+
+// Whether `command` is found on PATH.
+bool tool_on_path(const std::string& command);
+
 struct ProgramResult {
   int exit_status = -1;  // 128 + N when the program died of signal N
   std::string out;
