@@ -11,6 +11,7 @@
 #include "dialogue/dialogue.h"
 #include "failure/run_end.h"
 #include "host/host_files.h"
+#include "host/output_names.h"
 #include "input/input_opening.h"
 #include "input/line_reader.h"
 #include "input/point_reader.h"
@@ -70,26 +71,26 @@ int answer_without_run(const CommandLine& line, const console::Streams& streams)
   }
 }
 
+// An output argument that names a directory, existing or ending in a
+// separator, takes the input's own name inside it.
+std::string output_name(const std::string& in, const std::string& out) {
+  if (!names_directory(out)) return out;
+  if (in == "-") fail("The output directory \"" + out + "\" needs a file name: standard input has none");
+  std::string directory = out;
+  if (!is_path_separator(directory.back())) directory += '/';
+  return directory + std::string(last_part(in));
+}
+
 void name_files_from_arguments(const CommandLine& line, const console::Streams& streams) {
   console::clrscr();
   State.InPath = line.in_file;
   if (line.in_file == "-") State.InputDescriptor = streams.in;
-  const std::string& out = line.out_file;
-  if (out.size() < 4) {
-    fail("The output file name \"" + out + "\" is too short to take the .VEC and .DVC extensions");
-  }
-  // The extensions replace the last four characters: a separator among them
-  // would put hidden ".VEC" and ".DVC" files in another directory.
-  for (std::size_t at = out.size() - 4; at < out.size(); ++at) {
-    if (is_path_separator(out[at])) {
-      fail(
-          "The output file name \"" + out +
-          "\" cannot take the .VEC and .DVC extensions: a path separator stands in its last four characters");
-    }
-  }
-  State.Size = static_cast<std::ptrdiff_t>(out.size()) - 4;
-  State.VecOutPath = out.substr(0, out.size() - 4) + ".VEC";
-  State.DvcOutPath = out.substr(0, out.size() - 4) + ".DVC";
+  std::string out = output_name(line.in_file, line.out_file);
+  OutputNames names = output_names(out, ".VEC", ".DVC");
+  if (!names.refusal.empty()) fail("The output file name \"" + out + "\" " + names.refusal);
+  State.Size = static_cast<std::ptrdiff_t>(names.kept);
+  State.VecOutPath = names.first;
+  State.DvcOutPath = names.second;
 }
 
 void name_files_interactively() {

@@ -4,12 +4,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "host/output_names.h"
 #include "state/conversion_state.h"
 
 namespace {
-
-// The extension that ".VEC" and ".DVC" replace: a full stop and three letters.
-constexpr std::size_t ExtensionLength = 4;
 
 std::string upper_cased(std::string word) {
   for (char& ch : word) ch = static_cast<char>(console::toupper(static_cast<unsigned char>(ch)));
@@ -18,26 +16,25 @@ std::string upper_cased(std::string word) {
 
 std::string read_upper_cased_word() { return upper_cased(console::scan_word()); }
 
-// A name too short for the extension would have its new extension start
-// before the name itself; such a name is asked for again.
-std::string read_name(const char* direction) {
+// A name that cannot take the extensions (".UNG") is asked for again.
+std::string read_name(const char* direction, OutputNames& names) {
   for (;;) {
     std::string name = read_upper_cased_word();
-    if (name.size() >= ExtensionLength) return name;
-    console::cprintf("\"%s\" is too short to take the .VEC and .DVC extensions.", name.c_str());
+    names = output_names(name, ".VEC", ".DVC");
+    if (names.refusal.empty()) return name;
+    console::cprintf("\"%s\" %s.", name.c_str(), names.refusal.c_str());
     console::cprintf("\r\n\r\nEnter the %s filename (and extension): ", direction);
   }
 }
 
-void build_names(int InOut, const std::string& path, const std::string& name) {
+void build_names(int InOut, const std::string& path, const std::string& name, const OutputNames& names) {
   if (InOut > 0) {
     State.InName = name;
     State.InPath = path + '\\' + name;
   }
-  State.Size = static_cast<std::ptrdiff_t>(name.size() - ExtensionLength);
-  std::string_view stem = std::string_view(name).substr(0, name.size() - ExtensionLength);
-  State.VecOutName = std::string(stem) + ".VEC";
-  State.DvcOutName = std::string(stem) + ".DVC";
+  State.Size = static_cast<std::ptrdiff_t>(names.kept);
+  State.VecOutName = names.first;
+  State.DvcOutName = names.second;
   State.VecOutPath = path + '\\' + State.VecOutName;
   State.DvcOutPath = path + '\\' + State.DvcOutName;
 }
@@ -73,8 +70,9 @@ void Propose_Names(int InOut) {
   console::cprintf("\r\n\r\nEnter the full path to the %s filename: ", direction);
   std::string path = read_upper_cased_word();
   console::cprintf("\r\n\r\nEnter the %s filename (and extension): ", direction);
-  std::string name = read_name(direction);
-  build_names(InOut, path, name);
+  OutputNames names;
+  std::string name = read_name(direction, names);
+  build_names(InOut, path, name, names);
 
   console::cprintf("\r\n\r\nAccept default Output path and filename: \"%s\" (Y/N)? ",
                    State.VecOutPath.c_str());

@@ -170,8 +170,10 @@ void Line_Read() {
     console::status_text(45, console::LightGreen, words.writing, LineCount);
     State.LineTextVertices = VertexCount;
     Line_Rite(VertexCount);
+    State.VertexCount += VertexCount;
   }
   // A file of no lines at all is END twice: the second is the final END.
   if (LineCount == 0) Look_For_End();
   expect_end_of_input(input, "the final END");
+  State.FeatureCount = LineCount;
 }

@@ -110,4 +110,5 @@ void Point_Read() {
     Min_Max(1);
   }
   expect_end_of_input(input, "the closing END");
+  State.FeatureCount = State.VertexCount = PointCount;
 }

@@ -31,7 +31,7 @@ struct ConversionState {
   std::string InName;
   std::string VecOutName;
   std::string DvcOutName;
-  // Index at which the four-character extension of a name begins.
+  // Index at which the replaced extension of the output name begins.
   std::ptrdiff_t Size = 0;
   // Answer to the Y/N confirmation of the proposed output path, upper-cased.
   char OutFilenameOK = 0;
@@ -80,6 +80,11 @@ struct ConversionState {
   std::size_t PointTextSlot = 0;
   RecordText LineText;
   std::size_t LineTextVertices = 0;
+
+  // What the reader converted, for the summary of the run: points, lines
+  // or polygons, and the vertices written for them (one a point).
+  std::uint64_t FeatureCount = 0;
+  std::uint64_t VertexCount = 0;
 
   // Running bounds of every converted coordinate. The starting values are
   // finite and exact in binary; MaxX really does start at -9.22E+20.

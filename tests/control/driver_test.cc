@@ -40,12 +40,13 @@ TEST(Driver, VersionNamesTheProgram) {
   EXPECT_EQ(result.out.rfind("kavlor ", 0), 0u) << result.out;
 }
 
-TEST(Driver, OutputNameTooShortForTheExtensionFails) {
+TEST(Driver, OutputNameWithNothingBeforeItsExtensionFails) {
   ScratchDirectory dir;
   dir.write("IN.UNG", "1 1.25 2.25\r\nEND\r\n");
-  auto result = run_kavlor({"IN.UNG", "abc"}, "", dir.path());
+  auto result = run_kavlor({"IN.UNG", ".ung"}, "", dir.path());
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_NE(result.err.find("too short"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("\".ung\" has nothing before its extension"), std::string::npos) << result.err;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"IN.UNG"});
 }
 
 // Memory that runs out is a failure like any other: the message, exit

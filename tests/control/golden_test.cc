@@ -158,15 +158,16 @@ TEST(Golden, ExistingOutputFilesAreReplacedNotAppendedTo) {
 
 // The last four characters of the output argument give way to the
 // extensions, whatever they are; the input path is kept as typed.
-TEST(Golden, OutputArgumentLosesItsLastFourCharacters) {
+TEST(Golden, OutputArgumentHasItsExtensionReplaced) {
   struct Case {
     const char* argument;
     const char* vec;
     const char* dvc;
   };
   for (const Case& c :
-       {Case{"out/roads.ung", "out/roads.VEC", "out/roads.DVC"}, Case{"ROADS", "R.VEC", "R.DVC"},
-        Case{"ROAD", ".VEC", ".DVC"}, Case{"ROADS.TXT", "ROADS.VEC", "ROADS.DVC"}}) {
+       {Case{"out/roads.ung", "out/roads.VEC", "out/roads.DVC"}, Case{"ROADS", "ROADS.VEC", "ROADS.DVC"},
+        Case{"ROAD", "ROAD.VEC", "ROAD.DVC"}, Case{"ROADS.TXT", "ROADS.VEC", "ROADS.DVC"},
+        Case{"roads.ungen", "roads.VEC", "roads.DVC"}, Case{"a.b.c", "a.b.VEC", "a.b.DVC"}}) {
     ScratchDirectory dir;
     std::filesystem::create_directory(dir.path() / "out");
     dir.write("roads.ung", RoadsUng);

@@ -103,9 +103,14 @@ const Naming namings[] = {
     // A trailing backslash still gets the separator.
     {"c:\\data\\\nroads.ung\nn\n", 1, "C:\\DATA\\\\ROADS.UNG", "ROADS.UNG", "ROADS.VEC", "ROADS.DVC",
      "C:\\DATA\\\\ROADS.VEC", "C:\\DATA\\\\ROADS.DVC", 5, 'N'},
-    // The last four characters are replaced, whatever they are.
-    {"c:\\data\nroads\n\n", 1, "C:\\DATA\\ROADS", "ROADS", "R.VEC", "R.DVC", "C:\\DATA\\R.VEC",
-     "C:\\DATA\\R.DVC", 1, '\r'},
+    // A name without an extension gets the extensions appended; one of any
+    // length is replaced.
+    {"c:\\data\nroads\n\n", 1, "C:\\DATA\\ROADS", "ROADS", "ROADS.VEC", "ROADS.DVC", "C:\\DATA\\ROADS.VEC",
+     "C:\\DATA\\ROADS.DVC", 5, '\r'},
+    {"c:\\data\nroads.ungen\ny\n", 1, "C:\\DATA\\ROADS.UNGEN", "ROADS.UNGEN", "ROADS.VEC", "ROADS.DVC",
+     "C:\\DATA\\ROADS.VEC", "C:\\DATA\\ROADS.DVC", 5, 'Y'},
+    {"c:\\data\na.b.c\ny\n", 1, "C:\\DATA\\A.B.C", "A.B.C", "A.B.VEC", "A.B.DVC", "C:\\DATA\\A.B.VEC",
+     "C:\\DATA\\A.B.DVC", 3, 'Y'},
     {"c:\\data\nroads.txt\nx\n", 1, "C:\\DATA\\ROADS.TXT", "ROADS.TXT", "ROADS.VEC", "ROADS.DVC",
      "C:\\DATA\\ROADS.VEC", "C:\\DATA\\ROADS.DVC", 5, 'X'},
     // Only a to z are made capitals.
@@ -214,12 +219,13 @@ TEST_F(Dialogue, OutputModePromptsSayOutput) {
             padded("Accept default Output path and filename: \"D:\\OUT\\NEW.VEC\" (Y/N)? "));
 }
 
-TEST_F(Dialogue, NameTooShortForTheExtensionIsAskedForAgain) {
-  answer("c:\\data\nab\nroads.ung\n");
+TEST_F(Dialogue, NameWithNothingBeforeItsExtensionIsAskedForAgain) {
+  answer("c:\\data\n.ung\nroads.ung\n");
   Propose_Names(1);
   const Screen& screen = console::screen();
-  EXPECT_EQ(screen.row_text(6), padded("Enter the input filename (and extension): ab"));
-  EXPECT_EQ(screen.row_text(7), padded("\"AB\" is too short to take the .VEC and .DVC extensions."));
+  EXPECT_EQ(screen.row_text(6), padded("Enter the input filename (and extension): .ung"));
+  EXPECT_EQ(screen.row_text(7),
+            padded("\".UNG\" has nothing before its extension to name the .VEC and .DVC files."));
   EXPECT_EQ(screen.row_text(9), padded("Enter the input filename (and extension): roads.ung"));
   EXPECT_EQ(screen.row_text(12),
             padded("Accept default Output path and filename: \"C:\\DATA\\ROADS.VEC\" (Y/N)? "));
