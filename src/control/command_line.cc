@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/documentation_file.h"
+#include "answers/answers.h"
 
 namespace {
 

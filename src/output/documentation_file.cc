@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "answers/answers.h"
 #include "console/console.h"
 #include "failure/run_end.h"
-#include "numbers/numbers.h"
 #include "state/conversion_state.h"
 
 namespace {
@@ -15,9 +15,10 @@ void show_span_prompt() {
   console::cprintf("\r\nEnter the ground distance spanned by a co-ord distance of 1:   ");
 }
 
-// Typed at the terminal, a line that gives no number (or one out of range)
-// asks again, rather than writing a span that nobody typed. From a script the
-// span is the next line that is not blank, and nothing but a number.
+// Typed at the terminal, a line that is not a number (or one out of range)
+// is refused with its reason on the screen and asked again, rather than
+// writing a span that nobody meant. From a script the span is the next line
+// that is not blank, and nothing but a number.
 double ask_span() {
   double CoordSpan = 0;
   if (!console::answers_typed()) {
@@ -27,25 +28,13 @@ double ask_span() {
     if (!refusal.empty()) fail(refusal);
     return CoordSpan;
   }
-  do show_span_prompt();
-  while (!console::scan_number(CoordSpan));
-  return CoordSpan;
-}
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view Blanks = " \t\r\n\v\f";
-  std::size_t first = text.find_first_not_of(Blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
-}
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (console::tolower(static_cast<unsigned char>(a[i])) !=
-        console::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+  for (;;) {
+    show_span_prompt();
+    std::string answer = console::scan_line(true, "the span");
+    SpanProblem problem = span_problem(answer, CoordSpan);
+    if (problem == SpanProblem::None) return CoordSpan;
+    console::cprintf("\"%s\" %s\r\n", answer.c_str(), span_reason(problem).c_str());
+  }
 }
 
 void show_unit_prompt() {
@@ -72,25 +61,6 @@ void show_unit_prompt() {
   }
 }
 
-const char* unit_for(int CoordCode) {
-  switch (CoordCode) {
-    case 'm':
-      return "m";
-    case 'f':
-      return "ft";
-    case 'k':
-      return "km";
-    case 'i':
-      return "mi";
-    case 'd':
-      return "deg";
-    case 'r':
-      return "rad";
-    default:
-      return nullptr;
-  }
-}
-
 // At the terminal a key that names no unit asks again; from a script the
 // unit is the next line, which must name one.
 const char* ask_unit() {
@@ -103,7 +73,7 @@ const char* ask_unit() {
   }
   for (;;) {
     show_unit_prompt();
-    const char* CoordUnit = unit_for(console::tolower(console::getch()));
+    const char* CoordUnit = unit_for_key(console::tolower(console::getch()));
     if (CoordUnit != nullptr) return CoordUnit;
   }
 }
@@ -123,32 +93,6 @@ const char* object_type() {
 }
 
 }  // namespace
-
-std::string read_span(std::string_view answer, double& span) {
-  double value = 0;
-  switch (parse_coordinate(trimmed(answer), value)) {
-    case NumberStatus::Ok:
-      span = value;
-      return {};
-    case NumberStatus::OutOfRange:
-      return "the span \"" + std::string(answer) + "\" is too large";
-    case NumberStatus::NotANumber:
-      break;
-  }
-  return "the span \"" + std::string(answer) + "\" is not a number";
-}
-
-const char* unit_named(std::string_view answer) {
-  std::string_view name = trimmed(answer);
-  if (name.size() == 1) return unit_for(console::tolower(static_cast<unsigned char>(name[0])));
-  for (const char* unit : {"ft", "km", "mi", "deg", "rad"})
-    if (same_letters(name, unit)) return unit;
-  return nullptr;
-}
-
-std::string unit_refusal(std::string_view answer) {
-  return "the unit \"" + std::string(answer) + "\" is not one of m, ft, km, mi, deg, rad";
-}
 
 std::string scientific(double value) {
   char text[32];

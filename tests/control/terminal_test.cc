@@ -162,9 +162,7 @@ void expect_status_line(const PaneCapture& screen, int reading, int writing) {
 
 class TerminalRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    KAVLOR_REQUIRE_TOOL(testing_support::tmux_available(), "tmux");
-  }
+  void SetUp() override { KAVLOR_REQUIRE_TOOL(testing_support::tmux_available(), "tmux"); }
 
   // Waits until `text` stands at (col, row).
   static PaneCapture wait_for_at(TerminalSession& session, int row, int col, std::string_view text) {
@@ -192,10 +190,15 @@ class TerminalRun : public ::testing::Test {
 
   // The span and unit questions after the conversion.
   static void answer_questions(TerminalSession& session, const std::string& span, const std::string& unit) {
-    wait_for_at(session, 2, 1, "Enter the ground distance spanned by a co-ord distance of 1:   ");
+    answer_questions(session, 2, span, unit);
+  }
+  // The span prompt standing on `row`, the unit prompt three rows lower.
+  static void answer_questions(TerminalSession& session, int row, const std::string& span,
+                               const std::string& unit) {
+    wait_for_at(session, row, 1, "Enter the ground distance spanned by a co-ord distance of 1:   ");
     session.type(span);
     session.key("Enter");
-    wait_for_at(session, 5, 1, "Enter the units of this measurement (");
+    wait_for_at(session, row + 3, 1, "Enter the units of this measurement (");
     session.type(unit);
   }
 
@@ -268,16 +271,24 @@ TEST_F(TerminalRun, InteractiveRunAcceptsTheProposal) {
   EXPECT_EQ(scratch.read("WELLS.DVC"), wells_dvc(".\\WELLS.UNG"));
 }
 
-// Typed at the terminal the answers keep their old reading: what follows
-// the number on its line is ignored, and a key that names no unit (x, then
-// Enter) asks again until one does.
-TEST_F(TerminalRun, TypedAnswersIgnoreTheRestOfTheSpanLineAndRepeatTheUnitPrompt) {
+// Typed at the terminal, a span that is not a number alone is refused with
+// its reason and asked again; a key that names no unit (x, then Enter) asks
+// again until one does.
+TEST_F(TerminalRun, TypedSpanIsRefusedWithItsReasonAndAUnitKeyAskedAgain) {
   scratch.write("IN.UNG", WellsUng);
   TerminalSession session({"IN.UNG", "OUT.UNG"}, scratch.path());
-  answer_questions(session, "12 m", "x");
-  wait_for_at(session, 7, 1, "Enter the units of this measurement (");
+  wait_for_at(session, 2, 1, "Enter the ground distance spanned by a co-ord distance of 1:   ");
+  session.type("1,5");
   session.key("Enter");
-  wait_for_at(session, 9, 1, "Enter the units of this measurement (");
+  wait_for_at(session, 3, 1, "\"1,5\" is not a number: the decimal separator is a full stop");
+  wait_for_at(session, 5, 1, "Enter the ground distance spanned by a co-ord distance of 1:   ");
+  session.type("1e400");
+  session.key("Enter");
+  wait_for_at(session, 6, 1, "\"1e400\" is too large");
+  answer_questions(session, 8, "12", "x");
+  wait_for_at(session, 13, 1, "Enter the units of this measurement (");
+  session.key("Enter");
+  wait_for_at(session, 15, 1, "Enter the units of this measurement (");
   session.key("K");
   EXPECT_EQ(session.wait_for_exit(Limit), 0);
   std::string dvc_text = scratch.read("OUT.DVC");

@@ -101,7 +101,7 @@ TEST_P(SpanAndUnit, ComeFromTheAnswers) {
 INSTANTIATE_TEST_SUITE_P(Cases, SpanAndUnit,
                          testing::Values(Answers{"2.5e3\nf\n", "2.500000E+03", "ft", 1, 1},
                                          Answers{"1\nx\n\nK\n", "1.000000E+00", "km", 1, 3},
-                                         Answers{"12 m\nd\n", "1.200000E+01", "deg", 1, 1},
+                                         Answers{"12 m\n1,5\n5km\n12\nd\n", "1.200000E+01", "deg", 4, 1},
                                          Answers{"\n\n-1\ni\n", "-1.000000E+00", "mi", 1, 1},
                                          Answers{"metres\n0\nr\n", "0.000000E+00", "rad", 2, 1},
                                          Answers{"1e999\n.5\nm\n", "5.000000E-01", "m", 2, 1}));

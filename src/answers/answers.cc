@@ -1,0 +1,101 @@
+#include "answers/answers.h"
+
+#include "numbers/numbers.h"
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view Blanks = " \t\r\n\v\f";
+  std::size_t first = text.find_first_not_of(Blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
+}
+
+int lower(int ch) { return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch; }
+
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// One comma where the full stop of a number belongs, as the locales that
+// write decimals that way have it.
+bool number_with_decimal_comma(std::string_view text) {
+  std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) return false;
+  std::string with_stop(text);
+  with_stop[comma] = '.';
+  double ignored = 0;
+  return parse_coordinate(with_stop, ignored) == NumberStatus::Ok;
+}
+
+}  // namespace
+
+SpanProblem span_problem(std::string_view answer, double& span) {
+  std::string_view text = trimmed(answer);
+  double value = 0;
+  switch (parse_coordinate(text, value)) {
+    case NumberStatus::Ok:
+      span = value;
+      return SpanProblem::None;
+    case NumberStatus::OutOfRange:
+      return SpanProblem::TooLarge;
+    case NumberStatus::NotANumber:
+      break;
+  }
+  return number_with_decimal_comma(text) ? SpanProblem::DecimalComma : SpanProblem::NotANumber;
+}
+
+std::string span_reason(SpanProblem problem) {
+  switch (problem) {
+    case SpanProblem::None:
+      return {};
+    case SpanProblem::DecimalComma:
+      return "is not a number: the decimal separator is a full stop";
+    case SpanProblem::TooLarge:
+      return "is too large";
+    case SpanProblem::NotANumber:
+      break;
+  }
+  return "is not a number";
+}
+
+std::string read_span(std::string_view answer, double& span) {
+  SpanProblem problem = span_problem(answer, span);
+  if (problem == SpanProblem::None) return {};
+  if (problem == SpanProblem::DecimalComma) problem = SpanProblem::NotANumber;
+  return "the span \"" + std::string(answer) + "\" " + span_reason(problem);
+}
+
+const char* unit_for_key(int key) {
+  switch (key) {
+    case 'm':
+      return "m";
+    case 'f':
+      return "ft";
+    case 'k':
+      return "km";
+    case 'i':
+      return "mi";
+    case 'd':
+      return "deg";
+    case 'r':
+      return "rad";
+    default:
+      return nullptr;
+  }
+}
+
+const char* unit_named(std::string_view answer) {
+  std::string_view name = trimmed(answer);
+  if (name.size() == 1) return unit_for_key(lower(static_cast<unsigned char>(name[0])));
+  for (const char* unit : {"ft", "km", "mi", "deg", "rad"})
+    if (same_letters(name, unit)) return unit;
+  return nullptr;
+}
+
+std::string unit_refusal(std::string_view answer) {
+  return "the unit \"" + std::string(answer) + "\" is not one of m, ft, km, mi, deg, rad";
+}

@@ -1,0 +1,37 @@
+// The grammar of the answers to the documentation file's two questions, the
+// span and its unit, as the command line, a script and the terminal give
+// them, and the words that refuse an answer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What stands in the way of an answer to the span question.
+enum class SpanProblem {
+  None,
+  NotANumber,
+  // A number but for a comma in place of the full stop ("1,5").
+  DecimalComma,
+  TooLarge,
+};
+
+// A whole answer to the span question, blanks around it allowed: one decimal
+// number and nothing else; `span` is set when there is no problem.
+SpanProblem span_problem(std::string_view answer, double& span);
+// The words that follow the quoted answer in a refusal ("is too large").
+std::string span_reason(SpanProblem problem);
+
+// The same as one message, quoting the answer (`the span "abc" is not a
+// number`), or an empty text with `span` set. The decimal comma is not told
+// apart here.
+std::string read_span(std::string_view answer, double& span);
+
+// A unit's key (m f k i d r, already folded to lower case) as the file
+// writes the unit, or null.
+const char* unit_for_key(int key);
+// A whole answer to the unit question: a unit's key or its name (m ft km mi
+// deg rad), in any case, blanks around it allowed. The unit as the file
+// writes it, or null.
+const char* unit_named(std::string_view answer);
+// The message that refuses an answer naming no unit, quoting it.
+std::string unit_refusal(std::string_view answer);

@@ -1,0 +1,70 @@
+// The span and unit answers: what each form gives, and the reason that
+// refuses it.
+#include "answers/answers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(Answers, SpanIsOneNumberAlone) {
+  struct Case {
+    const char* answer;
+    SpanProblem problem;
+    double span;
+  };
+  const Case cases[] = {
+      {"2.5e3", SpanProblem::None, 2500},
+      {"  -1 \t", SpanProblem::None, -1},
+      {"0", SpanProblem::None, 0},
+      {"1,5", SpanProblem::DecimalComma, 0},
+      {" -0,25e2 ", SpanProblem::DecimalComma, 0},
+      {"1,5,5", SpanProblem::NotANumber, 0},
+      {"1,000.5", SpanProblem::NotANumber, 0},
+      {",", SpanProblem::NotANumber, 0},
+      {"5km", SpanProblem::NotANumber, 0},
+      {"12 m", SpanProblem::NotANumber, 0},
+      {"", SpanProblem::NotANumber, 0},
+      {"inf", SpanProblem::NotANumber, 0},
+      {"1e400", SpanProblem::TooLarge, 0},
+      {"-1e400", SpanProblem::TooLarge, 0},
+  };
+  for (const Case& c : cases) {
+    double span = 0;
+    EXPECT_EQ(span_problem(c.answer, span), c.problem) << c.answer;
+    EXPECT_EQ(span, c.span) << c.answer;
+  }
+}
+
+TEST(Answers, RefusalsQuoteTheAnswerAndSayWhy) {
+  double span = 0;
+  EXPECT_EQ(span_reason(span_problem("1,5", span)), "is not a number: the decimal separator is a full stop");
+  EXPECT_EQ(span_reason(span_problem("1e400", span)), "is too large");
+  EXPECT_EQ(span_reason(span_problem("abc", span)), "is not a number");
+  EXPECT_EQ(read_span("1,5", span), "the span \"1,5\" is not a number");
+  EXPECT_EQ(read_span("1e400", span), "the span \"1e400\" is too large");
+  EXPECT_EQ(read_span(" 7 ", span), "");
+  EXPECT_EQ(span, 7);
+  EXPECT_EQ(unit_refusal("miles"), "the unit \"miles\" is not one of m, ft, km, mi, deg, rad");
+}
+
+TEST(Answers, UnitIsAKeyOrANameInAnyCase) {
+  struct Case {
+    const char* answer;
+    const char* unit;  // null: refused
+  };
+  const Case cases[] = {
+      {"m", "m"},   {"F", "ft"},    {" k ", "km"},  {"i", "mi"},    {"D", "deg"},       {"r", "rad"},
+      {"FT", "ft"}, {"Deg", "deg"}, {"RAD", "rad"}, {"x", nullptr}, {"miles", nullptr}, {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* unit = unit_named(c.answer);
+    if (c.unit == nullptr)
+      EXPECT_EQ(unit, nullptr) << c.answer;
+    else
+      EXPECT_STREQ(unit, c.unit) << c.answer;
+  }
+}
+
+}  // namespace
