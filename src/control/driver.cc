@@ -100,6 +100,7 @@ void name_files_interactively() {
 }
 
 void convert() {
+  Recover_Out_Files();
   Open_In_File();
   Open_Out_File();
   if (State.File_ID == 'P')

@@ -3,6 +3,8 @@
 // part that does not exist as written is looked up in its directory without
 // regard to case, so C:\DATA reaches nothing but ROADS.UNG reaches roads.ung.
 #include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -66,7 +68,45 @@ std::string ambiguity(std::string_view part, const std::vector<std::string>& mat
   return text;
 }
 
+// The spelling of `path` as the directory entries have it, each part
+// being the entry of that exact name or else the one entry that differs
+// from it only in case; empty when a part is spelt by neither (a file
+// system that folds more than the letters a to z, say).
+std::string as_entries_spell(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return {};
+  std::string spelt;
+  for (const std::string& part : parts_of(resolved)) {
+    std::string directory = spelt.empty() ? "/" : spelt;
+    std::vector<std::string> matches = entries_named(directory, part);
+    bool exact = std::find(matches.begin(), matches.end(), part) != matches.end();
+    if (!exact && matches.size() != 1) return {};
+    spelt += "/" + (exact ? part : matches.front());
+  }
+  return spelt.empty() ? "/" : spelt;
+}
+
 }  // namespace
+
+bool same_file(const std::string& a, const struct stat& a_info, const std::string& b,
+               const struct stat& b_info) {
+  if (a_info.st_dev != b_info.st_dev) return false;
+  if (a_info.st_ino == b_info.st_ino) return true;
+  // One file seen under two spellings shows the same size, times and mode.
+  if (a_info.st_size != b_info.st_size || a_info.st_mode != b_info.st_mode ||
+      a_info.st_mtim.tv_sec != b_info.st_mtim.tv_sec || a_info.st_mtim.tv_nsec != b_info.st_mtim.tv_nsec)
+    return false;
+  std::string a_spelt = as_entries_spell(a);
+  std::string b_spelt = as_entries_spell(b);
+  // A name the entries do not spell may be either: taken as the same file,
+  // so that an input is never replaced.
+  return a_spelt.empty() || b_spelt.empty() || a_spelt == b_spelt;
+}
+
+std::string name_in_directory(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::string directory_of(const std::string& path) {
   std::size_t slash = path.rfind('/');

@@ -1,28 +1,40 @@
 // The host's file calls, through one table that tests can replace to make a
 // call fail (a full disk, a failed close or rename, a vanished directory, a
-// file system that refuses unnamed files).
-// Input and output reach the file system only through these.
+// file system that refuses unnamed files or hard links) or to stop the
+// program at any one of them.
+// Input and output reach the file system only through these. Calls that
+// take a directory descriptor take AT_FDCWD for a path of their own; the
+// outputs are moved relative to their directory's descriptor, so that the
+// longest path the host takes can be an output's.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
 
 struct HostFileCalls {
-  std::function<int(const char* path, int flags, mode_t mode)> open;
+  std::function<int(int directory, const char* path, int flags, mode_t mode)> open;
   std::function<ssize_t(int fd, void* buffer, size_t size)> read;
   std::function<ssize_t(int fd, void* buffer, size_t size, off_t offset)> pread;
   std::function<ssize_t(int fd, const void* buffer, size_t size)> write;
+  std::function<int(int fd)> fdatasync;
   std::function<int(int fd)> close;
   std::function<int(int fd, struct stat* info)> fstat;
   std::function<int(const char* path, struct stat* info)> stat;
-  std::function<int(const char* from, const char* to)> rename;
-  std::function<int(const char* from, const char* to)> link;
+  std::function<int(int directory, const char* path, struct stat* info, int flags)> fstatat;
+  std::function<int(int from_directory, const char* from, int to_directory, const char* to)> rename;
+  // A second name for an existing file (linkat without flags): the backup
+  // of a file being replaced. File systems without hard links refuse it.
+  std::function<int(int from_directory, const char* from, int to_directory, const char* to)> link;
+  // A name for a file open without one (linkat with AT_EMPTY_PATH or
+  // AT_SYMLINK_FOLLOW).
   std::function<int(int from_directory, const char* from, int to_directory, const char* to, int flags)>
       linkat;
-  std::function<int(const char* path)> unlink;
+  std::function<int(int directory, const char* path)> unlink;
   std::function<int(int fd, mode_t mode)> fchmod;
+  std::function<int(int fd, uid_t owner, gid_t group)> fchown;
   std::function<int(int fd, int operation)> flock;
 };
 
@@ -52,3 +64,13 @@ inline bool is_path_separator(char ch) { return ch == '\\' || ch == '/'; }
 
 // The directory of a host path: "." for a bare name, "/" for one at the root.
 std::string directory_of(const std::string& path);
+// The last part of a host path.
+std::string name_in_directory(const std::string& path);
+
+// Whether two host paths that exist, described by `a_info` and `b_info`,
+// name one file. Where the file system folds the case of names (exFAT,
+// FAT, and drivers that give each spelling its own inode number) the
+// inodes alone do not tell; the names are then compared as the directory
+// entries spell them.
+bool same_file(const std::string& a, const struct stat& a_info, const std::string& b,
+               const struct stat& b_info);

@@ -59,11 +59,11 @@ constexpr std::size_t Slack = 16;
 
 }  // namespace
 
-InputFile::InputFile(int fd, std::string name, const struct stat& info)
+InputFile::InputFile(int fd, std::string name, const struct stat& info, std::string host_path)
     : fd_(fd),
       name_(std::move(name)),
-      device_(info.st_dev),
-      inode_(info.st_ino),
+      info_(info),
+      host_path_(std::move(host_path)),
       byte_size_(info.st_size),
       buffer_(new char[BufferSize + Slack]),
       cursor_(buffer_.get()),

@@ -41,16 +41,19 @@ class InputFile {
   static constexpr std::size_t MaxFieldLength = 64 * 1024;
 
   // Takes over `fd`, an open regular file described by `info`; `name` stands
-  // for it in messages.
-  InputFile(int fd, std::string name, const struct stat& info);
+  // for it in messages. `host_path` is the path it was opened by, empty
+  // when it was not opened by one (standard input, a copy of a pipe).
+  InputFile(int fd, std::string name, const struct stat& info, std::string host_path = {});
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
   // Identity of the opened file, so that an output path naming the input
   // itself can be refused.
-  dev_t device() const { return device_; }
-  ino_t inode() const { return inode_; }
+  dev_t device() const { return info_.st_dev; }
+  ino_t inode() const { return info_.st_ino; }
+  const struct stat& info() const { return info_; }
+  const std::string& host_path() const { return host_path_; }
   int descriptor() const { return fd_; }
   off_t byte_size() const { return byte_size_; }
   const std::string& name() const { return name_; }
@@ -168,8 +171,8 @@ class InputFile {
 
   int fd_;
   std::string name_;
-  dev_t device_;
-  ino_t inode_;
+  struct stat info_;
+  std::string host_path_;
   off_t byte_size_;
 
   std::unique_ptr<char[]> buffer_;

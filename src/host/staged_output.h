@@ -2,9 +2,12 @@
 // the whole run has succeeded, so a failed or interrupted run leaves no
 // output and replaces no file that was there. Where the file system allows
 // it the staged file has no name at all until the end, so that not even a
-// run killed outright leaves it behind; elsewhere it has a hidden name.
+// run killed outright leaves it behind; elsewhere it has a hidden name. The
+// two moves into place are written down first, so that the next run into
+// the same names finishes or undoes the moves of a run killed among them.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -13,10 +16,12 @@
 #include <string>
 #include <string_view>
 
-// A file that an output must not replace: the input, say.
+// A file that an output must not replace: the input, say. `path` is its
+// host path where it was opened by one, so that a file system that gives
+// each spelling of a name an inode of its own cannot hide it.
 struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
+  struct stat info {};
+  std::string path;
 };
 
 class StagedOutput {
@@ -24,9 +29,10 @@ class StagedOutput {
   static constexpr std::size_t BufferSize = std::size_t{512} * 1024;
 
   // Creates the staged file for `target` (a host path); `shown_name` is the
-  // name the messages give. Refuses a target that is `refused`, is not a
-  // regular file, or exists and may not be written. On failure returns null
-  // with `reason` set.
+  // name the messages give. A target that is a symbolic link stands for the
+  // file it points to, which is staged in its own directory. Refuses a
+  // target that is `refused`, is not a regular file, or exists and may not
+  // be written. On failure returns null with `reason` set.
   static std::unique_ptr<StagedOutput> create(std::string shown_name, std::string target,
                                               std::optional<FileIdentity> refused, std::string& reason);
   // A file not moved into place takes its staged file with it.
@@ -46,20 +52,22 @@ class StagedOutput {
   void advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   void write(std::string_view text);
 
-  // Writes out what is buffered, and closes a file that has a name. A
-  // failed write or close ends the run with a message.
+  // Writes out what is buffered and hands it to the disk, and closes a file
+  // that has a name: the moves into place then cost no writing. A failed
+  // write or close ends the run with a message.
   void finish();
 
   // Moves two finished files into place, `first` then `second`. A run
-  // moving outputs into the same directory is waited for first; then each
-  // unnamed file gets a hidden name and is closed, interrupts wait, and
-  // when `second` cannot be moved, `first`'s target is put back as it was.
-  // Returns an empty text, or the message of a failure after which neither
-  // target has changed.
+  // moving outputs into the same directory is waited for first, and what a
+  // killed run left of its moves into these names is finished or undone;
+  // then each unnamed file gets a hidden name and is closed, interrupts
+  // wait, the moves are written down, and when `second` cannot be moved,
+  // `first`'s target is put back as it was. Returns an empty text, or the
+  // message of a failure after which neither target has changed.
   friend std::string move_into_place(StagedOutput& first, StagedOutput& second);
 
  private:
-  StagedOutput(std::string shown_name, std::string target, std::string temporary, int fd, int slot);
+  StagedOutput(std::string shown_name, std::string directory, std::string name, int directory_fd);
   void flush();
   // Empty, or the message of a failure.
   std::string give_hidden_name();
@@ -68,16 +76,33 @@ class StagedOutput {
   void forget_temporary();
 
   std::string shown_name_;
-  std::string target_;
+  // The target's directory as a path (for the messages) and open, and its
+  // name there.
+  std::string directory_;
+  std::string name_;
+  int directory_fd_;
+  // The hidden name in that directory, empty while there is none.
   std::string temporary_;
-  int fd_;
-  int slot_;
-  bool unnamed_;
+  int fd_ = -1;
+  // A hidden name is held locked from a second descriptor while the run
+  // lives, so that the next run into the same names tells it from one
+  // that a killed run left.
+  int lock_fd_ = -1;
+  int slot_ = -1;
+  bool unnamed_ = true;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
 
 std::string move_into_place(StagedOutput& first, StagedOutput& second);
+
+// Before a run reads its input: what a run killed while it staged or moved
+// outputs into the targets `first` and `second` (host paths) left there is
+// finished or undone, under the lock that the moves take, so that the pair
+// in place is one run's, whole, and no staged file of theirs remains.
+// Returns an empty text, or the message of a failure.
+std::string recover_outputs(const std::string& first_shown, const std::string& first,
+                            const std::string& second_shown, const std::string& second);
 
 // Whether the last pair has been moved into place, with no output staged
 // since: the run has then completed, whatever arrives after. Safe to call

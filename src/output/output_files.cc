@@ -28,7 +28,7 @@ std::unique_ptr<StagedOutput> create_output(const std::string& path) {
   HostPath host = host_path_for(path);
   if (!host.error.empty()) fail_not_opened(path, host.error, /*black_background=*/true);
   std::optional<FileIdentity> input;
-  if (State.Input) input = FileIdentity{State.Input->device(), State.Input->inode()};
+  if (State.Input) input = FileIdentity{State.Input->info(), State.Input->host_path()};
   std::string reason;
   auto file = StagedOutput::create(path, host.path, input, reason);
   if (!file) fail_not_opened(path, reason, /*black_background=*/true);
@@ -36,6 +36,14 @@ std::unique_ptr<StagedOutput> create_output(const std::string& path) {
 }
 
 }  // namespace
+
+void Recover_Out_Files() {
+  HostPath vec = host_path_for(State.VecOutPath);
+  HostPath dvc = host_path_for(State.DvcOutPath);
+  if (!vec.error.empty() || !dvc.error.empty() || vec.path.empty() || dvc.path.empty()) return;
+  std::string failure = recover_outputs(State.VecOutPath, vec.path, State.DvcOutPath, dvc.path);
+  if (!failure.empty()) fail(failure);
+}
 
 void Open_Out_File() {
   State.VecOutput = create_output(State.VecOutPath);

@@ -3,6 +3,9 @@
 
 #include <cstddef>
 
+// Before the input is read: finishes or undoes what a run killed while it
+// staged or moved outputs of the same names left there.
+void Recover_Out_Files();
 void Open_Out_File();
 // The point record of the point in slot PointCount of the point table.
 void Point_Rite(std::size_t PointCount);

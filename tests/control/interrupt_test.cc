@@ -257,7 +257,8 @@ int run_raising(const ScratchDirectory& scratch, int signal_number, Raised where
   switch (where) {
     case Raised::CreatingANamedFile:
       host_files().open = raising(
-          real.open, [](const char*, int flags, mode_t) { return (flags & O_CREAT) != 0; }, 0, signal_number);
+          real.open, [](int, const char*, int flags, mode_t) { return (flags & O_CREAT) != 0; }, 0,
+          signal_number);
       break;
     case Raised::NamingAnUnnamedFile:
       host_files().linkat = raising(real.linkat, any, 0, signal_number);
@@ -325,9 +326,7 @@ void PrintTo(const TerminalCase& run, std::ostream* out) { *out << run.name; }
 
 class TerminalInterrupt : public ::testing::TestWithParam<TerminalCase> {
  protected:
-  void SetUp() override {
-    KAVLOR_REQUIRE_TOOL(testing_support::tmux_available(), "tmux");
-  }
+  void SetUp() override { KAVLOR_REQUIRE_TOOL(testing_support::tmux_available(), "tmux"); }
 
   std::string wrapper(const std::vector<std::string>& args) const {
     auto record = [&](const char* name) {

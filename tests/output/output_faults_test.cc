@@ -113,12 +113,20 @@ TEST_P(OutputFaults, FullDiskAtEveryByteChangesNothing) {
       fill_disk_after(budget);
       Outcome outcome = convert();
       if (outcome.status == 0) {
-        EXPECT_EQ(budget, dir_.read("OUT.VEC").size() + dir_.read("OUT.DVC").size());
+        // The outputs, and the few bytes that write their moves down first.
+        std::size_t outputs = dir_.read("OUT.VEC").size() + dir_.read("OUT.DVC").size();
+        EXPECT_GT(budget, outputs);
+        EXPECT_LT(budget, outputs + 64);
         EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"IN.UNG", "OUT.DVC", "OUT.VEC"}));
         break;
       }
       SCOPED_TRACE("budget " + std::to_string(budget));
-      expect_failed_changing_nothing(outcome, "could not be written: No space left on device", before);
+      // Past the outputs, the record of the moves is what meets the full disk.
+      bool at_moves = outcome.errors.find("could not be put in place") != std::string::npos;
+      expect_failed_changing_nothing(outcome,
+                                     at_moves ? "could not be put in place: No space left on device"
+                                              : "could not be written: No space left on device",
+                                     before);
       ASSERT_LT(budget, 100'000u);
     }
     std::filesystem::remove(path("OUT.VEC"));
@@ -146,8 +154,8 @@ TEST_P(OutputFaults, FailedCloseOfEitherOutputChangesNothing) {
     // Only the closes of the files being written count.
     auto created = std::make_shared<std::set<int>>();
     auto real = staged_calls();
-    host_files().open = [real, created](const char* path, int flags, mode_t mode) {
-      int fd = real.open(path, flags, mode);
+    host_files().open = [real, created](int directory, const char* path, int flags, mode_t mode) {
+      int fd = real.open(directory, path, flags, mode);
       if (testing_support::stages_an_output(flags) && fd >= 0) created->insert(fd);
       return fd;
     };
@@ -190,8 +198,8 @@ TEST_P(OutputFaults, OldVectorFileThatCannotBePutBackIsKeptAndNamed) {
   put_old_outputs();
   auto real_rename = staged_calls().rename;
   auto calls = std::make_shared<int>(0);
-  host_files().rename = [real_rename, calls](const char* from, const char* to) {
-    if ((*calls)++ == 0) return real_rename(from, to);
+  host_files().rename = [real_rename, calls](int from_dir, const char* from, int to_dir, const char* to) {
+    if ((*calls)++ == 0) return real_rename(from_dir, from, to_dir, to);
     errno = EIO;
     return -1;
   };
@@ -219,9 +227,9 @@ TEST_P(OutputFaults, VanishedOutputDirectoryIsReported) {
   std::filesystem::create_directory(path("out"));
   auto real_rename = staged_calls().rename;
   std::string out_dir = path("out");
-  host_files().rename = [real_rename, out_dir](const char* from, const char* to) {
+  host_files().rename = [real_rename, out_dir](int from_dir, const char* from, int to_dir, const char* to) {
     std::filesystem::remove_all(out_dir);
-    return real_rename(from, to);
+    return real_rename(from_dir, from, to_dir, to);
   };
   Outcome outcome = convert("out/OUT.UNG");
   EXPECT_EQ(outcome.status, 1);
@@ -244,8 +252,9 @@ TEST_P(OutputFaults, OldVectorFileJustReplacedOrRemovedIsKeptAgain) {
     std::string target = path("OUT.VEC");
     auto real_link = staged_calls().link;
     auto calls = std::make_shared<int>(0);
-    host_files().link = [real_link, calls, target, c](const char* from, const char* to) {
-      if ((*calls)++ > 0) return real_link(from, to);
+    host_files().link = [real_link, calls, target, c](int from_dir, const char* from, int to_dir,
+                                                      const char* to) {
+      if ((*calls)++ > 0) return real_link(from_dir, from, to_dir, to);
       if (c.removed) std::filesystem::remove(target);
       errno = ENOENT;
       return -1;

@@ -273,12 +273,13 @@ const Refusal Refusals[] = {
               // would refuse anyone else.
               auto real_open = real_host_files().open;
               std::string target = t.path("OUT.DVC");
-              host_files().open = [real_open, target](const char* path, int flags, mode_t mode) {
+              host_files().open = [real_open, target](int directory, const char* path, int flags,
+                                                      mode_t mode) {
                 if (path == target && geteuid() == 0) {
                   errno = EACCES;
                   return -1;
                 }
-                return real_open(path, flags, mode);
+                return real_open(directory, path, flags, mode);
               };
             },
             false, "Permission denied"},
@@ -288,13 +289,14 @@ const Refusal Refusals[] = {
               // staged in neither way.
               auto real_open = real_host_files().open;
               auto staged = std::make_shared<bool>(false);
-              host_files().open = [real_open, staged](const char* path, int flags, mode_t mode) {
-                if (!testing_support::stages_an_output(flags)) return real_open(path, flags, mode);
+              host_files().open = [real_open, staged](int directory, const char* path, int flags,
+                                                      mode_t mode) {
+                if (!testing_support::stages_an_output(flags)) return real_open(directory, path, flags, mode);
                 if (*staged) {
                   errno = EMFILE;
                   return -1;
                 }
-                int fd = real_open(path, flags, mode);
+                int fd = real_open(directory, path, flags, mode);
                 *staged = fd >= 0;
                 return fd;
               };

@@ -25,12 +25,12 @@ inline bool stages_an_output(int flags) { return (flags & O_TMPFILE) == O_TMPFIL
 inline HostFileCalls host_files_staging(Staging staging) {
   HostFileCalls calls = real_host_files();
   if (staging == Staging::Named) {
-    calls.open = [real = calls.open](const char* path, int flags, mode_t mode) {
+    calls.open = [real = calls.open](int directory, const char* path, int flags, mode_t mode) {
       if ((flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
       }
-      return real(path, flags, mode);
+      return real(directory, path, flags, mode);
     };
   }
   return calls;

@@ -1,0 +1,33 @@
+// Opening the input for reading: a file by its name, standard input, or a
+// second reader of an input already open. An input that gives its data once
+// (a pipe, a FIFO, a socket) is first copied whole into an unnamed file,
+// beside the outputs, or in the temporary directory when that disk is full,
+// since the kind of an input is told from its end.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/input_file.h"
+
+struct InputRequest {
+  // The name the messages give, as the operator gave it.
+  std::string shown;
+  // Read from this open descriptor (standard input), not opened by name;
+  // -1 otherwise. It stays open.
+  int descriptor = -1;
+  // A second reader, with a position of its own, of this input, which has
+  // no name to open it by; null otherwise.
+  const InputFile* reopened = nullptr;
+  // Where a copy goes first: the outputs' directory, or empty.
+  std::string copy_directory;
+};
+
+struct OpenedInput {
+  std::unique_ptr<InputFile> file;
+  // The input gave its data once: `file` reads a copy of it.
+  bool copied = false;
+};
+
+// Opens the input of `request`, or ends the run saying why it cannot be.
+OpenedInput open_input_file(const InputRequest& request);
