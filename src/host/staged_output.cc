@@ -492,6 +492,7 @@ StagedOutput::~StagedOutput() {
   if (fd_ >= 0) host.close(fd_);
   if (!temporary_.empty()) host.unlink(directory_fd_, temporary_.c_str());
   forget_temporary();
+  if (lock_fd_ >= 0) host.close(lock_fd_);
   host.close(directory_fd_);
 }
 
@@ -499,8 +500,6 @@ void StagedOutput::forget_temporary() {
   temporary_.clear();
   if (slot_ >= 0) temporary_slots[slot_].taken.store(false);
   slot_ = -1;
-  if (lock_fd_ >= 0) host_files().close(lock_fd_);
-  lock_fd_ = -1;
 }
 
 void StagedOutput::write(std::string_view text) {

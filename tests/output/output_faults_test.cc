@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -281,6 +283,51 @@ TEST_P(OutputFaults, OutputNamesUpToTheLongestNameWork) {
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"IN.UNG", stem + ".DVC", stem + ".VEC"}));
     EXPECT_EQ(dir_.read(stem + ".VEC"), testing_support::golden("WELLS.VEC"));
+  }
+}
+
+// Both outputs are on the disk before the first move into place, and the
+// two moves follow each other with no other file call between them.
+TEST_P(OutputFaults, MovesFollowEachOtherOnceTheDataIsOnDisk) {
+  for (bool links : {true, false}) {
+    for (bool old_outputs : {false, true}) {
+      if (old_outputs) put_old_outputs();
+      SCOPED_TRACE(std::string(links ? "" : "without links, ") + (old_outputs ? "over old outputs" : "new"));
+      auto log = std::make_shared<std::vector<std::string>>();
+      HostFileCalls calls = links ? staged_calls() : testing_support::without_hard_links(staged_calls());
+      host_files() = testing_support::observed(calls, [log](const char* call) { log->push_back(call); });
+      ASSERT_EQ(convert().status, 0);
+      auto last_move = std::find(log->rbegin(), log->rend(), "rename");
+      ASSERT_NE(last_move, log->rend());
+      EXPECT_EQ(*std::next(last_move), "rename");
+      EXPECT_EQ(std::count(std::next(last_move, 2), log->rend(), "fdatasync"), 2);
+    }
+  }
+}
+
+// Without hard links the old vector file is moved aside, not linked, and
+// put back when the moves fail.
+TEST_P(OutputFaults, WithoutHardLinksOldOutputsAreReplacedOrKept) {
+  // -1: no move fails.
+  for (int failing_move : {-1, 0, 1, 2}) {
+    put_old_outputs();
+    const auto before = contents();
+    host_files() = testing_support::without_hard_links(staged_calls());
+    if (failing_move >= 0) host_files().rename = failing_call(host_files().rename, failing_move, EIO);
+    SCOPED_TRACE(failing_move);
+    Outcome outcome = convert();
+    if (failing_move < 0) {
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"IN.UNG", "OUT.DVC", "OUT.VEC"}));
+      EXPECT_EQ(dir_.read("OUT.VEC"), testing_support::golden("WELLS.VEC"));
+      EXPECT_NE(dir_.read("OUT.DVC"), OldDvc);
+    } else {
+      // The first move takes the old file aside.
+      const char* shown = failing_move == 0   ? "OUT.VEC could not be replaced: Input/output error"
+                          : failing_move == 1 ? "OUT.VEC could not be put in place: Input/output error"
+                                              : "OUT.DVC could not be put in place: Input/output error";
+      expect_failed_changing_nothing(outcome, shown, before);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "host/host_files.h"
@@ -33,6 +34,45 @@ inline HostFileCalls host_files_staging(Staging staging) {
       return real(directory, path, flags, mode);
     };
   }
+  return calls;
+}
+
+// A file system without hard links, as exFAT and FAT are: a second name for
+// a file is refused.
+inline HostFileCalls without_hard_links(HostFileCalls calls) {
+  calls.link = [](int, const char*, int, const char*) {
+    errno = EPERM;
+    return -1;
+  };
+  return calls;
+}
+
+// `calls`, each of which first tells `before` its name.
+using CallObserver = std::function<void(const char* call)>;
+template <typename Result, typename... Arguments>
+void observe(std::function<Result(Arguments...)>& call, const char* name, const CallObserver& before) {
+  call = [real = call, name, before](Arguments... arguments) -> Result {
+    before(name);
+    return real(arguments...);
+  };
+}
+inline HostFileCalls observed(HostFileCalls calls, const CallObserver& before) {
+  observe(calls.open, "open", before);
+  observe(calls.read, "read", before);
+  observe(calls.pread, "pread", before);
+  observe(calls.write, "write", before);
+  observe(calls.fdatasync, "fdatasync", before);
+  observe(calls.close, "close", before);
+  observe(calls.fstat, "fstat", before);
+  observe(calls.stat, "stat", before);
+  observe(calls.fstatat, "fstatat", before);
+  observe(calls.rename, "rename", before);
+  observe(calls.link, "link", before);
+  observe(calls.linkat, "linkat", before);
+  observe(calls.unlink, "unlink", before);
+  observe(calls.fchmod, "fchmod", before);
+  observe(calls.fchown, "fchown", before);
+  observe(calls.flock, "flock", before);
   return calls;
 }
 
