@@ -31,6 +31,20 @@ bool number_with_decimal_comma(std::string_view text) {
   return parse_coordinate(with_stop, ignored) == NumberStatus::Ok;
 }
 
+// "utm-" (in any case), a zone from 1 to 60 in one or two digits, then n or
+// s (in any case): the names from which GDAL builds a UTM system.
+bool is_utm_name(std::string_view name) {
+  if (name.size() < 6 || name.size() > 7 || !same_letters(name.substr(0, 4), "utm-")) return false;
+  std::string_view zone = name.substr(4, name.size() - 5);
+  int number = 0;
+  for (char digit : zone) {
+    if (!is_digit(digit)) return false;
+    number = number * 10 + (digit - '0');
+  }
+  char hemisphere = static_cast<char>(lower(static_cast<unsigned char>(name.back())));
+  return number >= 1 && number <= 60 && (hemisphere == 'n' || hemisphere == 's');
+}
+
 }  // namespace
 
 SpanProblem span_problem(std::string_view answer, double& span) {
@@ -98,4 +112,16 @@ const char* unit_named(std::string_view answer) {
 
 std::string unit_refusal(std::string_view answer) {
   return "the unit \"" + std::string(answer) + "\" is not one of m, ft, km, mi, deg, rad";
+}
+
+std::string ref_system_refusal(std::string_view name) {
+  bool plain = !name.empty();
+  for (char ch : name)
+    if (static_cast<unsigned char>(ch) <= ' ' || ch == '\x7f' || ch == ':') plain = false;
+  // A misspelt UTM name would give GDAL a geographic system without a word.
+  bool utm_like = name.size() >= 3 && same_letters(name.substr(0, 3), "utm");
+  if (plain && (!utm_like || is_utm_name(name))) return {};
+  return "the reference system \"" + std::string(name) +
+         "\" is not one of plane, latlong, utm-NNn or utm-NNs (NN a zone from 1 to 60), or a name of "
+         "your own without blanks or colons";
 }

@@ -1,6 +1,7 @@
 // The grammar of the answers to the documentation file's two questions, the
 // span and its unit, as the command line, a script and the terminal give
-// them, and the words that refuse an answer.
+// them, and the words that refuse an answer; and of the reference system
+// that the binary pair's documentation file names.
 #pragma once
 
 #include <string>
@@ -35,3 +36,10 @@ const char* unit_for_key(int key);
 const char* unit_named(std::string_view answer);
 // The message that refuses an answer naming no unit, quoting it.
 std::string unit_refusal(std::string_view answer);
+
+// A reference system the binary pair's documentation file may name: plane,
+// latlong, utm-NNn or utm-NNs (a zone from 1 to 60), or a name of the
+// operator's own (an IDRISI .ref file's) without blanks, control
+// characters or colons. The message that refuses it, quoting it, or an
+// empty text.
+std::string ref_system_refusal(std::string_view name);

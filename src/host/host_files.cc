@@ -15,6 +15,9 @@ HostFileCalls real_host_files() {
   };
   calls.write = [](int fd, const void* buffer, size_t size) { return ::write(fd, buffer, size); };
   calls.fdatasync = [](int fd) { return ::fdatasync(fd); };
+  calls.pwrite = [](int fd, const void* buffer, size_t size, off_t offset) {
+    return ::pwrite(fd, buffer, size, offset);
+  };
   calls.close = [](int fd) { return ::close(fd); };
   calls.fstat = [](int fd, struct stat* info) { return ::fstat(fd, info); };
   calls.stat = [](const char* path, struct stat* info) { return ::stat(path, info); };

@@ -20,6 +20,7 @@ struct HostFileCalls {
   std::function<ssize_t(int fd, void* buffer, size_t size, off_t offset)> pread;
   std::function<ssize_t(int fd, const void* buffer, size_t size)> write;
   std::function<int(int fd)> fdatasync;
+  std::function<ssize_t(int fd, const void* buffer, size_t size, off_t offset)> pwrite;
   std::function<int(int fd)> close;
   std::function<int(int fd, struct stat* info)> fstat;
   std::function<int(const char* path, struct stat* info)> stat;

@@ -525,6 +525,18 @@ void StagedOutput::flush() {
   }
 }
 
+void StagedOutput::write_at(std::uint64_t offset, std::string_view bytes) {
+  flush();
+  while (!bytes.empty()) {
+    ssize_t written = retry_interrupted(
+        [&] { return host_files().pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+    if (written < 0) fail_writing(reason_of(errno));
+    if (written == 0) fail_writing("Nothing more could be written");
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += static_cast<std::uint64_t>(written);
+  }
+}
+
 void StagedOutput::finish() {
   flush();
   // A rename over an existing file makes some file systems write the new

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ class StagedOutput {
   }
   void advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
   void write(std::string_view text);
+  // Writes `bytes` over what the file holds from `offset` on, which has
+  // been written already: a header's field known only at the end.
+  void write_at(std::uint64_t offset, std::string_view bytes);
 
   // Writes out what is buffered and hands it to the disk, and closes a file
   // that has a name: the moves into place then cost no writing. A failed

@@ -1,5 +1,6 @@
 #include "output/documentation_file.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "answers/answers.h"
 #include "console/console.h"
 #include "failure/run_end.h"
+#include "output/output_files.h"
 #include "state/conversion_state.h"
 
 namespace {
@@ -92,11 +94,48 @@ const char* object_type() {
   return State.Polygons ? "polygon" : "line";
 }
 
+// One "key : value" line of the binary vector file's documentation.
+void add_line(std::string& text, std::string_view key, std::string_view value) {
+  std::string line(key);
+  line.resize(12, ' ');
+  line += ": ";
+  line += value;
+  // GDAL takes a value with its blanks: none may trail.
+  line.erase(line.find_last_not_of(' ') + 1);
+  text += line + "\r\n";
+}
+
 }  // namespace
 
 std::string scientific(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%E", value);
+  return text;
+}
+
+std::string shortest(double value) {
+  char text[32];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return {text, result.ptr};
+}
+
+std::string binary_documentation(const BinaryDocumentation& documentation) {
+  const binary_record::Box& bounds = documentation.bounds;
+  std::string text;
+  add_line(text, "file format", "IDRISI Vector A.1");
+  add_line(text, "file title", "Conversion of " + title_of(documentation.input_path));
+  add_line(text, "id type", "integer");
+  add_line(text, "file type", "binary");
+  add_line(text, "object type", documentation.object_type);
+  add_line(text, "ref. system", documentation.ref_system);
+  add_line(text, "ref. units", documentation.ref_units);
+  add_line(text, "unit dist.", shortest(documentation.unit_distance));
+  add_line(text, "min. X", shortest(bounds.min_x));
+  add_line(text, "max. X", shortest(bounds.max_x));
+  add_line(text, "min. Y", shortest(bounds.min_y));
+  add_line(text, "max. Y", shortest(bounds.max_y));
+  add_line(text, "pos'n error", "unknown");
+  add_line(text, "resolution", "unknown");
   return text;
 }
 
@@ -110,6 +149,11 @@ void Make_DVC() {
   const char* CoordUnit = State.GivenUnit != nullptr ? State.GivenUnit : ask_unit();
 
   if (!State.DvcOutput) fail("Internal error: the documentation file is not open");
+  if (State.Format == OutputFormat::Binary) {
+    State.DvcOutput->write(binary_documentation(
+        {State.InPath, object_type(), State.RefSystem, CoordUnit, CoordSpan, binary_vector_file().bounds()}));
+    return;
+  }
   std::string text = "title       : Conversion of " + title_of(State.InPath) + "\r\n";
   text += "data type   : integer\r\n";
   text += "file type   : ascii\r\n";

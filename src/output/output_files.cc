@@ -13,6 +13,14 @@ namespace {
 
 const CoordinateText NoText{};
 
+// The binary vector file's writer, for the run whose outputs are open.
+std::unique_ptr<BinaryVectorFile> binary_writer;
+
+binary_record::ObjectType object_type_of_input() {
+  if (State.File_ID == 'P') return binary_record::ObjectType::Point;
+  return State.Polygons ? binary_record::ObjectType::Polygon : binary_record::ObjectType::Line;
+}
+
 StagedOutput& vector_file() {
   if (!State.VecOutput) fail("Internal error: the vector file is not open");
   return *State.VecOutput;
@@ -46,8 +54,18 @@ void Recover_Out_Files() {
 }
 
 void Open_Out_File() {
+  binary_writer.reset();
   State.VecOutput = create_output(State.VecOutPath);
   State.DvcOutput = create_output(State.DvcOutPath);
+  if (State.Format == OutputFormat::Binary)
+    binary_writer = std::make_unique<BinaryVectorFile>(*State.VecOutput, object_type_of_input());
+}
+
+BinaryVectorFile* binary_vector_writer() { return binary_writer.get(); }
+
+BinaryVectorFile& binary_vector_file() {
+  if (!binary_writer) fail("Internal error: the binary vector file is not open");
+  return *binary_writer;
 }
 
 void Point_Rite(std::size_t PointCount) {
@@ -55,6 +73,10 @@ void Point_Rite(std::size_t PointCount) {
   State.PointTextSlot = 0;
   require_slots(PointCount);
   StagedOutput& vec = vector_file();
+  if (binary_writer) {
+    binary_writer->point(vec, State.Feature_ID, State.PointX[PointCount], State.PointY[PointCount]);
+    return;
+  }
   const CoordinateText& x_text = texts ? State.PointXText : NoText;
   const CoordinateText& y_text = texts ? State.PointYText : NoText;
   vec.advance(vector_record::write_point_record(vec.reserve(vector_record::PointRecordRoom), State.Feature_ID,
@@ -69,6 +91,11 @@ void Line_Rite(std::size_t VertexCount) {
   // holds one run.
   if (!texts) require_slots(VertexCount);
   StagedOutput& vec = vector_file();
+  // The binary writer has had the vertices one by one.
+  if (binary_writer) {
+    binary_writer->end_entry(vec);
+    return;
+  }
   vec.advance(vector_record::write_line_header(vec.reserve(vector_record::HeaderRoom), State.Feature_ID,
                                                VertexCount));
   if (texts) {
@@ -82,7 +109,12 @@ void Line_Rite(std::size_t VertexCount) {
   }
 }
 
-void Terminator_Rite() { vector_file().write("0 0\r\n"); }
+void Terminator_Rite() {
+  if (binary_writer)
+    binary_writer->finish(vector_file());
+  else
+    vector_file().write("0 0\r\n");
+}
 
 void Close_Out_Files() {
   if (!State.VecOutput || !State.DvcOutput) fail("Internal error: the output files are not open");
@@ -90,6 +122,7 @@ void Close_Out_Files() {
   State.DvcOutput->finish();
   std::string failure = move_into_place(*State.VecOutput, *State.DvcOutput);
   if (!failure.empty()) fail(failure);
+  binary_writer.reset();
   State.VecOutput.reset();
   State.DvcOutput.reset();
 }

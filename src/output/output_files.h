@@ -3,14 +3,23 @@
 
 #include <cstddef>
 
+#include "output/binary_vector_file.h"
+
 // Before the input is read: finishes or undoes what a run killed while it
 // staged or moved outputs of the same names left there.
 void Recover_Out_Files();
 void Open_Out_File();
+// The binary vector file's writer, while the outputs are the binary pair
+// (State.Format): null otherwise.
+BinaryVectorFile* binary_vector_writer();
+// The same, for a caller that writes the binary pair only.
+BinaryVectorFile& binary_vector_file();
 // The point record of the point in slot PointCount of the point table.
 void Point_Rite(std::size_t PointCount);
 // The line record of the current line: its text as the reader put it
 // together, or else the vertices in slots 1 to VertexCount of the table.
 void Line_Rite(std::size_t VertexCount);
+// The end of the vector file: the terminator record of the text format, or
+// the binary format's last record and feature count.
 void Terminator_Rite();
 void Close_Out_Files();

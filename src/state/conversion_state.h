@@ -23,6 +23,20 @@
 inline constexpr std::size_t RunSlots = 256;
 using CoordinateTable = std::array<double, RunSlots + 1>;
 
+// The two outputs: IDRISI for DOS's text pair, or the binary pair that
+// current IDRISI versions and GDAL-based tools read.
+enum class OutputFormat { Text, Binary };
+
+// The extensions a format's two outputs take.
+struct OutputExtensions {
+  const char* vector;
+  const char* documentation;
+};
+inline OutputExtensions extensions_of(OutputFormat format) {
+  if (format == OutputFormat::Binary) return {".vct", ".vdc"};
+  return {".VEC", ".DVC"};
+}
+
 struct ConversionState {
   // Paths and names. Names stay empty in command-line mode.
   std::string InPath;
@@ -39,6 +53,9 @@ struct ConversionState {
   // them (the unit as the documentation file writes it); null otherwise.
   std::optional<double> GivenSpan;
   const char* GivenUnit = nullptr;
+  // The format of the outputs, and the binary pair's reference system.
+  OutputFormat Format = OutputFormat::Text;
+  std::string RefSystem = "plane";
   // The input is read from this open descriptor (standard input, named
   // "-"), not opened by InPath; -1 otherwise.
   int InputDescriptor = -1;

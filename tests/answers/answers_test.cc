@@ -67,4 +67,19 @@ TEST(Answers, UnitIsAKeyOrANameInAnyCase) {
   }
 }
 
+// Names GDAL builds a system from, and words of the operator's own; a
+// misspelt UTM name, which GDAL would read as geographic without a word,
+// is refused.
+TEST(RefSystem, AcceptsTheNamesGdalKnowsAndWordsOfTheOperatorsOwn) {
+  for (const char* name : {"plane", "latlong", "utm-31n", "utm-1s", "utm-01n", "utm-60s", "UTM-31N",
+                           "us83tx1", "mercator.world"})
+    EXPECT_EQ(ref_system_refusal(name), "") << name;
+  for (const char* name : {"utm31n", "utmost", "utm-0n", "utm-61n", "utm-99n", "utm-31", "utm-31x",
+                           "utm-031n", "utm-3an", "UTM_31N", "", "my plane", "a:b", "tab\there", "line\nend"})
+    EXPECT_EQ(ref_system_refusal(name), std::string("the reference system \"") + name +
+                                            "\" is not one of plane, latlong, utm-NNn or utm-NNs (NN a zone "
+                                            "from 1 to 60), or a name of your own without blanks or colons")
+        << name;
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // lines of the documentation file.
 #include "output/documentation_file.h"
 
+#include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "output/output_files.h"
 #include "output_fixture.h"
@@ -241,6 +243,65 @@ TEST_F(DocumentationFile, StandardInputEndingBeforeTheSpanFailsAndWritesNothing)
   State.VecOutput.reset();
   State.DvcOutput.reset();
   EXPECT_TRUE(dir_.entries().empty());
+}
+
+// The binary pair's documentation: the keys GDAL reads, in their order,
+// and the numbers in their shortest exact form.
+TEST(Shortest, ReadsBackAsTheSameDouble) {
+  struct Case {
+    double value;
+    const char* expected;
+  };
+  for (const Case& c :
+       {Case{0, "0"}, Case{-0.0, "-0"}, Case{0.1, "0.1"}, Case{2000.25, "2000.25"}, Case{1e-9, "1e-09"},
+        Case{1e300, "1e+300"}, Case{-1e300, "-1e+300"}, Case{123456.78901234567, "123456.78901234567"},
+        Case{-2147483648.0, "-2147483648"}, Case{4.9406564584124654e-324, "5e-324"},
+        Case{0.30000000000000004, "0.30000000000000004"}}) {
+    EXPECT_EQ(shortest(c.value), c.expected);
+    EXPECT_EQ(std::strtod(c.expected, nullptr), c.value) << c.expected;
+  }
+}
+
+TEST_F(DocumentationFile, BinaryPairHasTheKeysGdalReads) {
+  answer("2.5e3\nf\n");
+  State.Format = OutputFormat::Binary;
+  State.RefSystem = "utm-31n";
+  State.InPath = "C:\\DATA\\SOILS.UNG ";
+  State.File_ID = 'L';
+  State.Polygons = true;
+  Open_Out_File();
+  BinaryVectorFile& file = binary_vector_file();
+  file.start_entry(*State.VecOutput, 1);
+  for (auto [x, y] : {std::pair{0.1, 1e-9}, {1e300, 1e-9}, {0.1, 7.0}, {0.1, 1e-9}}) file.add_vertex(x, y);
+  file.end_entry(*State.VecOutput);
+  Make_DVC();
+  Terminator_Rite();
+  Close_Out_Files();
+  // The blank that ends the input's name would trail its line.
+  EXPECT_EQ(
+      dir_.read("OUT.DVC"),
+      testing_support::crlf(
+          {"file format : IDRISI Vector A.1", "file title  : Conversion of C:\\DATA\\SOILS.UNG",
+           "id type     : integer", "file type   : binary", "object type : polygon", "ref. system : utm-31n",
+           "ref. units  : ft", "unit dist.  : 2500", "min. X      : 0.1", "max. X      : 1e+300",
+           "min. Y      : 1e-09", "max. Y      : 7", "pos'n error : unknown", "resolution  : unknown"}));
+}
+
+// Without a coordinate the bounds are 0, not the text format's starting
+// values.
+TEST_F(DocumentationFile, BinaryPairOfAnEmptyCoverageHasBoundsOfZero) {
+  answer("1\nm\n");
+  State.Format = OutputFormat::Binary;
+  State.File_ID = 'P';
+  Open_Out_File();
+  Make_DVC();
+  Terminator_Rite();
+  Close_Out_Files();
+  std::string text = dir_.read("OUT.DVC");
+  EXPECT_NE(text.find("object type : point\r\nref. system : plane\r\nref. units  : m\r\nunit dist.  : 1\r\n"
+                      "min. X      : 0\r\nmax. X      : 0\r\nmin. Y      : 0\r\nmax. Y      : 0\r\n"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include "output/binary_vector_file.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "failure/run_end.h"
+
+namespace {
+
+using binary_record::Box;
+using binary_record::ObjectType;
+
+constexpr std::uint64_t MostCounted = std::numeric_limits<std::uint32_t>::max();
+
+// Vertices converted between two checks of the room in the file's buffer.
+constexpr std::size_t VerticesAtOnce = 4096;
+
+Box box_of(const double* xy, std::size_t vertices) {
+  Box box{xy[0], xy[0], xy[1], xy[1]};
+  for (std::size_t at = 1; at < vertices; ++at) {
+    double x = xy[2 * at];
+    double y = xy[2 * at + 1];
+    box.min_x = std::min(box.min_x, x);
+    box.max_x = std::max(box.max_x, x);
+    box.min_y = std::min(box.min_y, y);
+    box.max_y = std::max(box.max_y, y);
+  }
+  return box;
+}
+
+Box merged(const Box& a, const Box& b) {
+  return {std::min(a.min_x, b.min_x), std::max(a.max_x, b.max_x), std::min(a.min_y, b.min_y),
+          std::max(a.max_y, b.max_y)};
+}
+
+// The format counts in 32 bits; GDAL would read a count that wrapped as a
+// short file, so a coverage beyond it is refused rather than cut.
+std::uint32_t counted(std::uint64_t count, const char* what) {
+  if (count > MostCounted)
+    fail(std::string("The binary vector file cannot hold more than 4294967295 ") + what);
+  return static_cast<std::uint32_t>(count);
+}
+
+}  // namespace
+
+BinaryVectorFile::BinaryVectorFile(StagedOutput& file, ObjectType type) : type_(type) {
+  file.advance(binary_record::write_header(file.reserve(binary_record::HeaderSize), type, 0));
+}
+
+void BinaryVectorFile::fold(double x, double y) {
+  Box point{x, x, y, y};
+  bounds_ = any_ ? merged(bounds_, point) : point;
+  any_ = true;
+}
+
+void BinaryVectorFile::count_feature() { counted(++features_, "features"); }
+
+void BinaryVectorFile::point(StagedOutput& file, std::int32_t id, double x, double y) {
+  count_feature();
+  fold(x, y);
+  file.advance(binary_record::write_point_record(file.reserve(binary_record::PointRecordSize), id, x, y));
+}
+
+void BinaryVectorFile::start_entry(StagedOutput& file, std::int32_t id) {
+  if (type_ == ObjectType::Polygon && id == IslandId && holding_) {
+    part_starts_.push_back(held_.size() / 2);
+    return;
+  }
+  if (holding_) write_held(file);
+  holding_ = true;
+  held_id_ = id;
+  held_.clear();
+  part_starts_.assign(1, 0);
+}
+
+void BinaryVectorFile::end_entry(StagedOutput& file) {
+  std::size_t start = part_starts_.back();
+  std::size_t vertices = held_.size() / 2 - start;
+  // GDAL stops reading at a record without vertices and loses the rest.
+  if (!holding_ || vertices == 0) fail("Internal error: an entry without vertices reached the vector file");
+  Box part = box_of(held_.data() + 2 * start, vertices);
+  held_box_ = start == 0 ? part : merged(held_box_, part);
+  bounds_ = any_ ? merged(bounds_, part) : part;
+  any_ = true;
+  if (type_ != ObjectType::Polygon) write_held(file);
+}
+
+void BinaryVectorFile::write_held(StagedOutput& file) {
+  holding_ = false;
+  count_feature();
+  std::size_t vertices = held_.size() / 2;
+  std::uint32_t total = counted(vertices, "vertices in one record");
+  if (type_ == ObjectType::Polygon) {
+    auto parts = static_cast<std::uint32_t>(part_starts_.size());
+    file.advance(binary_record::write_polygon_head(file.reserve(binary_record::PolygonHeadSize), held_id_,
+                                                   held_box_, parts, total));
+    for (std::size_t part = 0; part < parts; ++part) {
+      std::size_t end = part + 1 < parts ? part_starts_[part + 1] : vertices;
+      char* out = file.reserve(binary_record::CountSize);
+      file.advance(binary_record::write_count(out, static_cast<std::uint32_t>(end - part_starts_[part])));
+    }
+  } else {
+    file.advance(binary_record::write_line_head(file.reserve(binary_record::LineHeadSize), held_id_,
+                                                held_box_, total));
+  }
+  for (std::size_t at = 0; at < vertices;) {
+    std::size_t stop = std::min(vertices, at + VerticesAtOnce);
+    char* out = file.reserve((stop - at) * binary_record::VertexSize);
+    for (; at < stop; ++at) out = binary_record::write_vertex(out, held_[2 * at], held_[2 * at + 1]);
+    file.advance(out);
+  }
+}
+
+void BinaryVectorFile::finish(StagedOutput& file) {
+  if (holding_) write_held(file);
+  char count[binary_record::CountSize];
+  binary_record::write_count(count, static_cast<std::uint32_t>(features_));
+  file.write_at(binary_record::CountOffset, {count, sizeof count});
+}

@@ -1,0 +1,62 @@
+// The binary vector file (".vct"): its records written from the values the
+// readers give, the feature count put into the header once the last record
+// is written, and the box of every coordinate for its documentation file.
+// Lines and polygons are held until their vertices are all known, since a
+// record's box and counts stand in front of its vertices.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/staged_output.h"
+#include "output/binary_records.h"
+
+// The ID of a polygon ring that is an island of the polygon before it.
+inline constexpr std::int32_t IslandId = -99999;
+
+class BinaryVectorFile {
+ public:
+  // Writes the header, its feature count 0 until finish().
+  BinaryVectorFile(StagedOutput& file, binary_record::ObjectType type);
+
+  // A point record, at once.
+  void point(StagedOutput& file, std::int32_t id, double x, double y);
+
+  // A line, or a polygon's ring: its ID, then its vertices, then its end.
+  // A ring with the ID IslandId becomes a further part, a hole, of the
+  // polygon before it; so a polygon is written only when the next ring
+  // that is none of its islands starts, or at finish().
+  void start_entry(StagedOutput& file, std::int32_t id);
+  void add_vertex(double x, double y) {
+    held_.push_back(x);
+    held_.push_back(y);
+  }
+  void end_entry(StagedOutput& file);
+
+  // Writes what is held and puts the feature count into the header.
+  void finish(StagedOutput& file);
+
+  // The box of every coordinate written or held; all zero when there is
+  // none.
+  binary_record::Box bounds() const { return any_ ? bounds_ : binary_record::Box{}; }
+  std::uint64_t features() const { return features_; }
+
+ private:
+  void fold(double x, double y);
+  void write_held(StagedOutput& file);
+  void count_feature();
+
+  binary_record::ObjectType type_;
+  std::uint64_t features_ = 0;
+  binary_record::Box bounds_;
+  bool any_ = false;
+
+  // The entry not yet written: its ID, its vertices as X, Y pairs, and
+  // where each of its parts begins in them.
+  bool holding_ = false;
+  std::int32_t held_id_ = 0;
+  binary_record::Box held_box_;
+  std::vector<double> held_;
+  std::vector<std::size_t> part_starts_;
+};
