@@ -18,6 +18,14 @@ void show_failure(const std::string& text, bool black_background) {
   console::pause();
 }
 
+// "FILE:LINE: expected ..., found ..." or "FILE:LINE: ...", where LINE is
+// where the text the message speaks of starts.
+std::string located_text(const RunEnd& ending) {
+  std::string text = ending.file + ":" + std::to_string(ending.line) + ": ";
+  if (!ending.expected.empty()) text += "expected " + ending.expected + ", found " + ending.found;
+  return text + ending.note;
+}
+
 }  // namespace
 
 void show_ending(const RunEnd& ending) {
@@ -25,7 +33,7 @@ void show_ending(const RunEnd& ending) {
     case Shown::Nothing:
       return;
     case Shown::Failure:
-      show_failure(ending.message, true);
+      show_failure(ending.file.empty() ? ending.message : located_text(ending), true);
       return;
     case Shown::NotOpened:
       // The system's reason follows on the same row.

@@ -15,3 +15,14 @@ void fail_on_status_line(std::string_view screen_text, std::string_view error_te
   throw RunEnd{exit_status::Failure, Shown::StatusLine, std::string(screen_text), std::string(error_text),
                true};
 }
+
+void fail_at(std::string_view file, std::uint64_t line, std::string_view expected, std::string_view found,
+             std::string_view note) {
+  RunEnd ending{exit_status::Failure, Shown::Failure, {}, {}, true};
+  ending.file = file;
+  ending.line = line;
+  ending.expected = expected;
+  ending.found = found;
+  ending.note = note;
+  throw ending;
+}

@@ -5,6 +5,7 @@
 // ending without the process exiting.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,14 @@ struct RunEnd {
   std::string detail;
   // NotOpened: red on black, or only the foreground turned red.
   bool black_background = true;
+  // A fault at a line of a file, shown as a failure in place of `message`:
+  // the file, the line, and what was expected there, what was found and a
+  // note; or, with nothing expected, the note alone.
+  std::string file{};
+  std::uint64_t line = 0;
+  std::string expected{};
+  std::string found{};
+  std::string note{};
 };
 
 // Ends the run with `status` and nothing to show.
@@ -41,6 +50,11 @@ struct RunEnd {
 // terminal the operator then presses a key first, so the message can be read
 // before the program ends.
 [[noreturn]] void fail(std::string_view message);
+
+// A fault at `line` of `file`: "expected `expected`, found `found``note`", or
+// `note` alone when `expected` is empty. Exit status 1.
+[[noreturn]] void fail_at(std::string_view file, std::uint64_t line, std::string_view expected,
+                          std::string_view found, std::string_view note);
 
 // A file that cannot be opened or created: "PATH was not opened!" with the
 // reason below it, then the pause, then exit status 1. `black_background`

@@ -1,9 +1,9 @@
-// The input file, read through a large buffer as a DOS text file: every CR
-// is dropped and the first Ctrl-Z ends the input. A CR right before an LF
-// is left in place, where it reads as a blank before the line end, just as
-// if it had been dropped, and most files need no copying at all. The
-// readers move over it field by field; line ends are counted as they pass,
-// for the messages.
+// The input file, read through a large buffer as a DOS text file: the first
+// Ctrl-Z ends the input. A CR is a blank wherever it stands (before an LF
+// it is a blank before the line end), so the bytes are read as they are,
+// with no copying. The readers take it span by span, each ending at a line
+// end; the input opening moves over its start field by field, with line
+// ends counted as they pass.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,18 +17,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-// Separators between fields: the white space of scanf, the CR that stands
-// before an LF, and the comma that other tools write.
-enum class CharClass : unsigned char { Field, Blank, LineEnd };
-inline constexpr std::array<CharClass, 256> CharClasses = [] {
-  std::array<CharClass, 256> classes{};
-  for (unsigned char c : {' ', '\t', '\v', '\f', '\r', ','}) classes[c] = CharClass::Blank;
-  classes['\n'] = CharClass::LineEnd;
-  return classes;
-}();
-inline CharClass class_of(char c) { return CharClasses[static_cast<unsigned char>(c)]; }
+#include "numbers/char_classes.h"
 
 // The Ctrl-Z that ends a DOS text file's input, and the UTF-8 byte-order
 // mark that the editors of some systems put in front of the text.
@@ -63,10 +53,19 @@ class InputFile {
   // Ends the run with "NAME:LINE: `message`", LINE being where the text the
   // message speaks of starts.
   [[noreturn]] void fail_at(std::uint64_t line, std::string_view message) const;
-  // Byte offset in the file of the next character, CRs counted.
-  std::int64_t position() const {
-    std::int64_t at = base_position_ + (cursor_ - buffer_.get());
-    return at + dropped_before_buffer_ + (drops_.empty() ? 0 : dropped_in_buffer_before(at));
+  // Byte offset in the file of the next character.
+  std::int64_t position() const { return base_position_ + (cursor_ - buffer_.get()); }
+
+  // The next span of the input for the entry grammar, from the cursor: as
+  // much as the buffer holds, cut after its last line end (after its last
+  // blank when it holds no line end, whole when it holds neither). `last`:
+  // the span reaches the end of the input. Empty at the end of the input.
+  std::string_view next_span(bool& last);
+  // Moves over `count` characters of the span, `line_ends` line ends among
+  // them.
+  void pass(std::size_t count, std::uint64_t line_ends) {
+    cursor_ += count;
+    line_ += line_ends;
   }
 
   // Moves over blanks, tabs, vertical tabs, form feeds, commas and line ends.
@@ -155,19 +154,9 @@ class InputFile {
   }
   // skip_separators() over the last few buffered characters and on.
   void skip_separators_near_end();
-  // Decodes the `count` bytes just read at `data` in place: stops at a
-  // Ctrl-Z and drops every CR that does not stand right before an LF.
-  // Returns how many characters are left.
-  std::size_t decode(char* data, std::size_t count);
-  // The CRs dropped in front of the buffered character at `at` (counted as
-  // position() counts without them) and behind the buffer's start.
-  std::int64_t dropped_in_buffer_before(std::int64_t at) const;
-  // Moves the drops in front of the buffer's start into
-  // dropped_before_buffer_.
-  void forget_drops_before(std::int64_t at);
-  struct Drop;
-  // The first drop that stands behind the character at `at`.
-  std::vector<Drop>::const_iterator drops_after(std::int64_t at) const;
+  // The `count` bytes just read at `data`: as many as stand before a
+  // Ctrl-Z, which ends the input.
+  std::size_t decode(const char* data, std::size_t count);
 
   int fd_;
   std::string name_;
@@ -178,18 +167,8 @@ class InputFile {
   std::unique_ptr<char[]> buffer_;
   const char* cursor_;
   const char* end_;
-  // Characters in front of the buffer's first one, and the CRs dropped
-  // among them.
+  // Characters in front of the buffer's first one.
   std::int64_t base_position_ = 0;
-  std::int64_t dropped_before_buffer_ = 0;
-  // The CRs dropped within the buffered text, rare: each entry holds the
-  // character they stood in front of (counted without them) and the CRs
-  // dropped up to there, the entries before included.
-  struct Drop {
-    std::int64_t at;
-    std::int64_t dropped;
-  };
-  std::vector<Drop> drops_;
   std::uint64_t line_ = 1;
   bool input_ended_ = false;  // nothing more will come from the file
 };

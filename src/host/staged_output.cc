@@ -485,7 +485,10 @@ StagedOutput::StagedOutput(std::string shown_name, std::string directory, std::s
       directory_(std::move(directory)),
       name_(std::move(name)),
       directory_fd_(directory_fd),
-      buffer_(new char[BufferSize]) {}
+      buffer_(new char[BufferSize]) {
+  next_ = buffer_.get();
+  limit_ = next_ + BufferSize;
+}
 
 StagedOutput::~StagedOutput() {
   HostFileCalls& host = host_files();
@@ -504,18 +507,18 @@ void StagedOutput::forget_temporary() {
 
 void StagedOutput::write(std::string_view text) {
   while (!text.empty()) {
-    if (used_ == BufferSize) flush();
-    std::size_t size = std::min(text.size(), BufferSize - used_);
-    std::memcpy(buffer_.get() + used_, text.data(), size);
-    used_ += size;
+    if (next_ == limit_) flush();
+    std::size_t size = std::min(text.size(), static_cast<std::size_t>(limit_ - next_));
+    std::memcpy(next_, text.data(), size);
+    next_ += size;
     text.remove_prefix(size);
   }
 }
 
 void StagedOutput::flush() {
   const char* data = buffer_.get();
-  std::size_t left = used_;
-  used_ = 0;
+  auto left = static_cast<std::size_t>(next_ - data);
+  next_ = buffer_.get();
   while (left > 0) {
     ssize_t written = retry_interrupted([&] { return host_files().write(fd_, data, left); });
     if (written < 0) fail_writing(reason_of(errno));

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "numbers/write_room.h"
+
 // A file that an output must not replace: the input, say. `path` is its
 // host path where it was opened by one, so that a file system that gives
 // each spelling of a name an inode of its own cannot hide it.
@@ -25,7 +27,7 @@ struct FileIdentity {
   std::string path;
 };
 
-class StagedOutput {
+class StagedOutput : public WriteRoom<StagedOutput> {
  public:
   static constexpr std::size_t BufferSize = std::size_t{512} * 1024;
 
@@ -44,13 +46,7 @@ class StagedOutput {
   // Whether the staged file has no name (until its moves give it one).
   bool unnamed() const { return unnamed_; }
 
-  // Room for `size` bytes (at most BufferSize) at the returned position; the
-  // writer then hands the end of what it wrote to advance().
-  char* reserve(std::size_t size) {
-    if (BufferSize - used_ < size) flush();
-    return buffer_.get() + used_;
-  }
-  void advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  // reserve() and advance() of WriteRoom, `size` at most BufferSize.
   void write(std::string_view text);
   // Writes `bytes` over what the file holds from `offset` on, which has
   // been written already: a header's field known only at the end.
@@ -72,6 +68,8 @@ class StagedOutput {
 
  private:
   StagedOutput(std::string shown_name, std::string directory, std::string name, int directory_fd);
+  friend class WriteRoom<StagedOutput>;
+  void make_room(std::size_t) { flush(); }
   void flush();
   // Empty, or the message of a failure.
   std::string give_hidden_name();
@@ -95,7 +93,6 @@ class StagedOutput {
   int slot_ = -1;
   bool unnamed_ = true;
   std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
 };
 
 std::string move_into_place(StagedOutput& first, StagedOutput& second);

@@ -39,7 +39,6 @@ void TailScan::end_of_line() {
 bool TailScan::settled() const { return lines_seen_ == 2 || (lines_seen_ == 1 && !line_is_end_[0]); }
 
 void TailScan::take(char c) {
-  if (c == '\r') return;
   if (c == '\n') {
     end_of_line();
     return;

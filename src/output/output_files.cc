@@ -6,7 +6,7 @@
 
 #include "failure/run_end.h"
 #include "host/host_files.h"
-#include "output/vector_records.h"
+#include "numbers/vector_records.h"
 #include "state/conversion_state.h"
 
 namespace {
@@ -69,27 +69,29 @@ BinaryVectorFile& binary_vector_file() {
 }
 
 void Point_Rite(std::size_t PointCount) {
-  bool texts = State.PointTextSlot == PointCount;
-  State.PointTextSlot = 0;
   require_slots(PointCount);
   StagedOutput& vec = vector_file();
   if (binary_writer) {
     binary_writer->point(vec, State.Feature_ID, State.PointX[PointCount], State.PointY[PointCount]);
     return;
   }
-  const CoordinateText& x_text = texts ? State.PointXText : NoText;
-  const CoordinateText& y_text = texts ? State.PointYText : NoText;
   vec.advance(vector_record::write_point_record(vec.reserve(vector_record::PointRecordRoom), State.Feature_ID,
-                                                State.PointX[PointCount], x_text, State.PointY[PointCount],
-                                                y_text));
+                                                State.PointX[PointCount], NoText, State.PointY[PointCount],
+                                                NoText));
 }
 
+void Line_Text_Rite(std::size_t VertexCount, std::string_view vertex_lines) {
+  StagedOutput& vec = vector_file();
+  vec.advance(vector_record::write_line_header(vec.reserve(vector_record::HeaderRoom), State.Feature_ID,
+                                               VertexCount));
+  vec.write(vertex_lines);
+}
+
+void Records_Rite(std::string_view records) { vector_file().write(records); }
+
 void Line_Rite(std::size_t VertexCount) {
-  bool texts = VertexCount != 0 && State.LineTextVertices == VertexCount;
-  State.LineTextVertices = 0;
-  // Without its text a record is formatted from the vertex table, which
-  // holds one run.
-  if (!texts) require_slots(VertexCount);
+  // The record is formatted from the vertex table, which holds one run.
+  require_slots(VertexCount);
   StagedOutput& vec = vector_file();
   // The binary writer has had the vertices one by one.
   if (binary_writer) {
@@ -98,10 +100,6 @@ void Line_Rite(std::size_t VertexCount) {
   }
   vec.advance(vector_record::write_line_header(vec.reserve(vector_record::HeaderRoom), State.Feature_ID,
                                                VertexCount));
-  if (texts) {
-    vec.write(State.LineText.text());
-    return;
-  }
   for (std::size_t Counter = 1; Counter <= VertexCount; ++Counter) {
     char* out = vec.reserve(vector_record::VertexLineRoom);
     vec.advance(

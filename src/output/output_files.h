@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "output/binary_vector_file.h"
 
@@ -16,9 +17,14 @@ BinaryVectorFile* binary_vector_writer();
 BinaryVectorFile& binary_vector_file();
 // The point record of the point in slot PointCount of the point table.
 void Point_Rite(std::size_t PointCount);
-// The line record of the current line: its text as the reader put it
-// together, or else the vertices in slots 1 to VertexCount of the table.
+// The line record of the current line from the vertices in slots 1 to
+// VertexCount of the table.
 void Line_Rite(std::size_t VertexCount);
+// The line record of the current line from its vertex lines as the reader
+// put them together.
+void Line_Text_Rite(std::size_t VertexCount, std::string_view vertex_lines);
+// Whole records as the reader put them together.
+void Records_Rite(std::string_view records);
 // The end of the vector file: the terminator record of the text format, or
 // the binary format's last record and feature count.
 void Terminator_Rite();

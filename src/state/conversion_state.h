@@ -14,7 +14,6 @@
 #include "host/input_file.h"
 #include "host/staged_output.h"
 #include "numbers/numbers.h"
-#include "numbers/record_text.h"
 
 // The coordinate tables hold one run of entries: slots 1 to RunSlots, slot
 // 0 staying 0. Each run is written and folded into the bounds before the
@@ -86,25 +85,16 @@ struct ConversionState {
   CoordinateTable LineX{};
   CoordinateTable LineY{};
 
-  // The coordinates as the readers found them written, so that the writer
-  // can copy their digits instead of formatting the values: the texts of
-  // the point in slot PointTextSlot (0: no texts; the writer takes them
-  // once, so they never stand for other values), and the vertex lines of
-  // the first LineTextVertices vertices of the current line, as the line
-  // record writes them: all a line file keeps of a line until its END.
-  CoordinateText PointXText;
-  CoordinateText PointYText;
-  std::size_t PointTextSlot = 0;
-  RecordText LineText;
-  std::size_t LineTextVertices = 0;
-
   // What the reader converted, for the summary of the run: points, lines
   // or polygons, and the vertices written for them (one a point).
   std::uint64_t FeatureCount = 0;
   std::uint64_t VertexCount = 0;
 
-  // Running bounds of every converted coordinate. The starting values are
-  // finite and exact in binary; MaxX really does start at -9.22E+20.
+  // Running bounds of every converted coordinate: the first coordinate
+  // folded starts them (BoundsStarted). A file of none keeps the starting
+  // values, which are finite and exact in binary; MaxX really does start at
+  // -9.22E+20.
+  bool BoundsStarted = false;
   double MinX = 9.22E+18;
   double MinY = 9.22E+18;
   double MaxX = -9.22E+20;

@@ -96,19 +96,12 @@ std::vector<Record> check_vector_file(const std::string& text, Bounds& bounds) {
   return records;
 }
 
-// The records written are the ones read: a point record holds one
-// coordinate pair, and the last line's record is the text the line reader
-// put together for it.
+// A point record holds one coordinate pair (a line record holds as many as
+// its first line counts, which reading the records checks).
 void check_records_against_tables(const std::vector<Record>& records) {
-  if (State.File_ID == 'P') {
-    for (const Record& record : records)
-      if (record.coordinate_lines.size() != 1) finding("a point record of several coordinate pairs");
-    return;
-  }
-  if (records.empty()) return;
-  std::string last;
-  for (const std::string& line : records.back().coordinate_lines) last += line + "\r\n";
-  if (last != State.LineText.text()) finding("the last line's record is not the text read for it");
+  if (State.File_ID != 'P') return;
+  for (const Record& record : records)
+    if (record.coordinate_lines.size() != 1) finding("a point record of several coordinate pairs");
 }
 
 // The documentation file's bounds are the same doubles as the vector file's

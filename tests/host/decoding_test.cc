@@ -1,9 +1,7 @@
-// DOS text decoding in blocks: runs of CRs, CRs on every block and read
-// boundary, a Ctrl-Z anywhere, must come out as the text with every CR
-// dropped up to the first Ctrl-Z. A CR may stay only right before an LF,
-// where it reads as a blank before the line end; and the position is
-// always a byte offset, CRs counted, between the last character read and
-// the next.
+// DOS text decoding in blocks: the input is every byte in front of the first
+// Ctrl-Z, wherever it falls among the blocks and reads, CRs included (a CR
+// is a blank to the grammar); and the position is always the byte offset of
+// the next character.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -36,31 +34,7 @@ Read characters_of(InputFile& input) {
   }
 }
 
-std::string without_crs(const std::string& raw) {
-  std::string text;
-  for (char c : raw) {
-    if (c == '\x1a') break;
-    if (c != '\r') text += c;
-  }
-  return text;
-}
-
-// The byte offset of each character read (and of the end), matching them to
-// the raw bytes in order: a CR read stands before an LF; every other CR was
-// dropped.
-std::vector<std::int64_t> offsets_of(const std::string& text, const std::string& raw) {
-  std::vector<std::int64_t> offsets;
-  std::size_t at = 0;
-  for (char c : text) {
-    while (raw[at] != c || (c == '\r' && raw[at + 1] != '\n')) ++at;
-    offsets.push_back(static_cast<std::int64_t>(at++));
-  }
-  while (at < raw.size() && raw[at] == '\r') ++at;
-  offsets.push_back(static_cast<std::int64_t>(at));
-  return offsets;
-}
-
-TEST_F(Decoding, EveryCrIsDroppedUpToTheFirstCtrlZ) {
+TEST_F(Decoding, EveryByteIsReadUpToTheFirstCtrlZ) {
   std::mt19937_64 random(13);
   static const char Alphabet[] = "\r\r\r\r\n\n 0123456789.";
   // From less than a block to beyond a read, and a Ctrl-Z early, late or never.
@@ -72,19 +46,9 @@ TEST_F(Decoding, EveryCrIsDroppedUpToTheFirstCtrlZ) {
         raw[static_cast<std::size_t>(ctrl_z)] = '\x1a';
       auto input = input_of(raw);
       Read read = characters_of(*input);
-      ASSERT_EQ(without_crs(read.text), without_crs(raw)) << size << " bytes, Ctrl-Z at " << ctrl_z;
-      for (std::size_t i = 0; i < read.text.size(); ++i)
-        if (read.text[i] == '\r') {
-          ASSERT_EQ(read.text[i + 1], '\n') << "a CR left alone at " << i;
-        }
-      std::string before_ctrl_z = raw.substr(0, raw.find('\x1a'));
-      std::vector<std::int64_t> offsets = offsets_of(read.text, before_ctrl_z);
-      // Behind the last character read, and at the next one or in front of
-      // the CRs dropped before it.
-      for (auto [characters, position] : read.positions) {
-        ASSERT_GE(position, characters == 0 ? 0 : offsets[characters - 1] + 1) << size << " bytes";
-        ASSERT_LE(position, offsets[characters]) << size << " bytes, after " << characters << " characters";
-      }
+      ASSERT_EQ(read.text, raw.substr(0, raw.find('\x1a'))) << size << " bytes, Ctrl-Z at " << ctrl_z;
+      for (auto [characters, position] : read.positions)
+        ASSERT_EQ(position, static_cast<std::int64_t>(characters)) << size << " bytes";
     }
   }
 }

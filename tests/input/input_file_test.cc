@@ -10,7 +10,6 @@
 
 #include "failure/run_end.h"
 #include "in_process.h"
-#include "input/entry_fields.h"
 #include "input/entry_layout.h"
 #include "input/input_opening.h"
 #include "support/ending.h"
@@ -31,12 +30,13 @@ std::vector<std::pair<std::string, std::uint64_t>> fields_of(InputFile& input) {
   return fields;
 }
 
-TEST_F(InputFileTest, DropsEveryCrAndEndsAtTheFirstCtrlZ) {
+TEST_F(InputFileTest, ReadsACrAsABlankAndEndsAtTheFirstCtrlZ) {
   auto input = input_of(
       "1\r\n2.5\r\r,3\t\v\f-4\r\n\r\n1\r2 E\rND\r\n\x1a"
       "5 6\n");
   using Fields = std::vector<std::pair<std::string, std::uint64_t>>;
-  EXPECT_EQ(fields_of(*input), (Fields{{"1", 1}, {"2.5", 2}, {"3", 2}, {"-4", 2}, {"12", 4}, {"END", 4}}));
+  EXPECT_EQ(fields_of(*input),
+            (Fields{{"1", 1}, {"2.5", 2}, {"3", 2}, {"-4", 2}, {"1", 4}, {"2", 4}, {"E", 4}, {"ND", 4}}));
   EXPECT_EQ(input->position(), 29);  // the byte offset of the Ctrl-Z, CRs counted
 }
 

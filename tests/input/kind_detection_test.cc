@@ -37,7 +37,7 @@ const KindCase KindCases[] = {
     {"NoLineEndAfterTheLastEnd", "1 2 3\nEND", 'P'},
     {"EmptyPointFile", "END\r\n", 'P'},
     {"EmptyLineFile", "END\nEND\n", 'L'},
-    {"CrInsideTheMarker", "1 2 3\nE\rND\r\n", 'P'},
+    {"CrInsideTheMarker", "1 2 3\nE\rND\r\n", 0},  // a CR is a blank: "E ND"
     {"TextAfterACtrlZIsNoInput",
      "1 2 3\nEND\n\x1a"
      "JUNK\n",

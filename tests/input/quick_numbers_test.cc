@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "input/entry_kernels.h"
+#include "entries/kernels.h"
 #include "numbers/numbers.h"
 #include "numbers/random_digits.h"
 
@@ -125,8 +125,9 @@ TEST(QuickNumbers, BothScansReadAsTheFullParserReads) {
   };
   const Variant variants[] = {
     {"words", number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_words>},
-#if defined(__SSE2__)
-    {"vector", number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_vector>},
+#if defined(KAVLOR_VECTOR_KERNELS)
+    {"vector",
+     number_detail::parse_coordinate_quick<true, entry_kernels::vector_detail::scan_coordinate_by_vector>},
 #endif
   };
   std::mt19937_64 random(20270101);
@@ -157,6 +158,16 @@ TEST(QuickNumbers, BothScansReadAsTheFullParserReads) {
 // for both: each must come out as the full parser reads it alone, and the
 // pair is declined unless both are of the quick forms.
 TEST(QuickNumbers, PairsAreReadAsTheFullParserReadsEachNumber) {
+  struct Kernels {
+    const char* name;
+    const char* (*pair)(const char*, double&, CoordinateText&, double&, CoordinateText&);
+  };
+  const Kernels kernel_sets[] = {
+    {"scalar", entry_kernels::ScalarKernels::pair},
+#if defined(KAVLOR_VECTOR_KERNELS)
+    {"vector", entry_kernels::VectorKernels::pair},
+#endif
+  };
   std::mt19937_64 random(20261222);
   static const char* const Between[] = {" ", "   ", "\t", ",", "\r\n", ""};
   int taken = 0;
@@ -164,35 +175,37 @@ TEST(QuickNumbers, PairsAreReadAsTheFullParserReadsEachNumber) {
     std::string x_text = random_text(random);
     std::string between = Between[random() % std::size(Between)];
     std::string y_text = random_text(random);
-    std::string buffer = in_buffer(x_text + between + y_text) + std::string(2 * QuickNumberRoom, ' ');
-    const char* first = buffer.data();
-    double x = 1;
-    double y = 2;
-    CoordinateText x_kept;
-    CoordinateText y_kept;
-    const char* stop = entry_detail::parse_pair(first, x, x_kept, y, y_kept);
-    double x_alone = 3;
-    CoordinateText x_alone_kept;
-    const char* x_stop = parse_coordinate_quick(first, x_alone, x_alone_kept);
-    if (stop == nullptr) continue;
-    ++taken;
-    ASSERT_NE(x_stop, nullptr) << buffer;
-    const char* y_first = entry_detail::pass_blanks_between(x_stop);
-    ASSERT_NE(y_first, nullptr) << buffer;
-    double x_full = 4;
-    double y_full = 5;
-    const char* end = buffer.data() + buffer.size();
-    ASSERT_EQ(parse_coordinate_prefix(first, end, x_full).stop, x_stop) << buffer;
-    ASSERT_EQ(parse_coordinate_prefix(y_first, end, y_full).stop, stop) << buffer;
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(x_full)) << buffer;
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(y), std::bit_cast<std::uint64_t>(y_full)) << buffer;
-    ASSERT_EQ(x_kept.length, x_alone_kept.length) << buffer;
-    ASSERT_EQ(x_kept.padding, x_alone_kept.padding) << buffer;
-    CoordinateText y_alone_kept;
-    double y_alone = 6;
-    parse_coordinate_quick(y_first, y_alone, y_alone_kept);
-    ASSERT_EQ(y_kept.length, y_alone_kept.length) << buffer;
-    ASSERT_EQ(y_kept.padding, y_alone_kept.padding) << buffer;
+    for (const Kernels& kernels : kernel_sets) {
+      std::string buffer = in_buffer(x_text + between + y_text) + std::string(2 * QuickNumberRoom, ' ');
+      const char* first = buffer.data();
+      double x = 1;
+      double y = 2;
+      CoordinateText x_kept;
+      CoordinateText y_kept;
+      const char* stop = kernels.pair(first, x, x_kept, y, y_kept);
+      double x_alone = 3;
+      CoordinateText x_alone_kept;
+      const char* x_stop = parse_coordinate_quick(first, x_alone, x_alone_kept);
+      if (stop == nullptr) continue;
+      ++taken;
+      ASSERT_NE(x_stop, nullptr) << buffer;
+      const char* y_first = entry_kernels::pass_blanks_between(x_stop);
+      ASSERT_NE(y_first, nullptr) << buffer;
+      double x_full = 4;
+      double y_full = 5;
+      const char* end = buffer.data() + buffer.size();
+      ASSERT_EQ(parse_coordinate_prefix(first, end, x_full).stop, x_stop) << buffer;
+      ASSERT_EQ(parse_coordinate_prefix(y_first, end, y_full).stop, stop) << buffer;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(x_full)) << buffer;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(y), std::bit_cast<std::uint64_t>(y_full)) << buffer;
+      ASSERT_EQ(x_kept.length, x_alone_kept.length) << buffer;
+      ASSERT_EQ(x_kept.padding, x_alone_kept.padding) << buffer;
+      CoordinateText y_alone_kept;
+      double y_alone = 6;
+      parse_coordinate_quick(y_first, y_alone, y_alone_kept);
+      ASSERT_EQ(y_kept.length, y_alone_kept.length) << buffer;
+      ASSERT_EQ(y_kept.padding, y_alone_kept.padding) << buffer;
+    }
   }
   EXPECT_GT(taken, RandomCases / 400);  // about one pair in thirty is of the quick forms
 }

@@ -174,6 +174,10 @@ const Accepted AcceptedCases[] = {
     // 2D files whose first line alone looks 3D.
     {"PointsThatBeginLike3D", "1 5 5 2\r\n6 6\r\nEND\r\n",
      crlf({"1 1", "5.000000 5.000000", "2 1", "6.000000 6.000000", "0 0"})},
+    // A CR not followed by an LF is a blank, as it is before one.
+    {"LoneCrsAreBlanks", "1 100.5\r200.25\r2 3\r\r4\r\nEND\r\n", TwoPointsVec},
+    {"LoneCrsInALineFile", "7\r10 20\r\n10.5\r21.25\r\nEND\rEND\r\nEND\n",
+     crlf({"7 2", " 10.000000 20.000000", " 10.500000 21.250000", "0 0"})},
     {"LineThatBeginsLike3D", "1\r\n5 5 6\r\n6\r\n7 7\r\nEND\r\nEND\r\n",
      crlf({"1 3", " 5.000000 5.000000", " 6.000000 6.000000", " 7.000000 7.000000", "0 0"})},
 };
@@ -485,6 +489,29 @@ TEST(ReaderRuns, LargeFilesAreWrittenToTheByteAcrossEveryBoundary) {
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_TRUE(dir.read("LONG.VEC") == lines_vec + "0 0\r\n") << "the line records differ";
   EXPECT_PRED2(ends_with, dir.read("LONG.DVC"), line_bounds.lines());
+}
+
+// The first coordinate starts the bounds, so that they enclose the data
+// whatever its values; a file of none keeps the starting values.
+TEST(ReaderRuns, TheBoundsEncloseTheDataExactly) {
+  struct Case {
+    const char* ung;
+    Folded bounds;
+  };
+  const Case cases[] = {
+      {"1 -1e21 1e19\n2 -2e21 2e19\nEND\n", {-2e21, -1e21, 1e19, 2e19}},
+      {"7\n1e19 -1e19\n2e19 -3e19\nEND\nEND\n", {1e19, 2e19, -3e19, -1e19}},
+      {"1 5 -7\nEND\n", {5, 5, -7, -7}},
+      {"END\n", {}},
+      {"END\nEND\n", {}},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    dir.write("IN.UNG", c.ung);
+    auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_PRED2(ends_with, dir.read("OUT.DVC"), c.bounds.lines()) << c.ung;
+  }
 }
 
 // An input that cannot be read to its end is a failed run, not a short one:

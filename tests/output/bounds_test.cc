@@ -43,20 +43,9 @@ TEST(MinMax, FoldsEveryCoordinateOfTheRun) {
       {"single point", 'P', {{{5, -7}}}, 5, 5, -7, -7},
       {"two lines", 'L', {{{0, 0}, {10, 5}}, {{-2, 3}, {4, 8}}}, -2, 10, 0, 8},
       {"no coordinates", 'P', {{}}, start.MinX, start.MaxX, start.MinY, start.MaxY},
-      {"all above the starting minima",
-       'L',
-       {{{1e19, 1e19}, {2e19, 3e19}}},
-       start.MinX,
-       2e19,
-       start.MinY,
-       3e19},
-      {"all below the starting maxima",
-       'L',
-       {{{-1e21, -1e19}, {-2e21, -2e19}}},
-       -2e21,
-       start.MaxX,
-       -2e19,
-       start.MaxY},
+      // The first coordinate starts the bounds, whatever its value.
+      {"all above the starting minima", 'L', {{{1e19, 1e19}, {2e19, 3e19}}}, 1e19, 2e19, 1e19, 3e19},
+      {"all below the starting maxima", 'L', {{{-1e21, -1e19}, {-2e21, -2e19}}}, -2e21, -1e21, -2e19, -1e19},
       {"unknown kind", 'X', {{{1, 1}}}, start.MinX, start.MaxX, start.MinY, start.MaxY},
   };
   for (const BoundsCase& c : cases) {

@@ -13,8 +13,9 @@
 #include "failure/run_end.h"
 #include "host/host_files.h"
 #include "host/staged_output.h"
+#include "numbers/record_text.h"
+#include "numbers/vector_records.h"
 #include "output/output_files.h"
-#include "output/vector_records.h"
 #include "output_fixture.h"
 #include "support/program.h"
 #include "support/staging.h"
@@ -48,14 +49,13 @@ void set_line(std::int32_t id, const std::vector<std::pair<double, double>>& ver
 // A line of any length from its text, as the line reader hands it over.
 void set_line_text(std::int32_t id, const std::vector<std::pair<double, double>>& vertices) {
   State.Feature_ID = id;
-  State.LineText.clear();
+  RecordText text;
   const CoordinateText none;
   for (auto [x, y] : vertices) {
-    char* out = State.LineText.reserve(vector_record::VertexLineRoom);
-    State.LineText.advance(vector_record::write_vertex_line(out, x, none, y, none));
+    char* out = text.reserve(vector_record::VertexLineRoom);
+    text.advance(vector_record::write_vertex_line(out, x, none, y, none));
   }
-  State.LineTextVertices = vertices.size();
-  Line_Rite(vertices.size());
+  Line_Text_Rite(vertices.size(), text.text());
 }
 
 void finish_run() {
@@ -173,8 +173,6 @@ TEST_P(StagedVectorFile, OutputsStayHiddenUntilTheRunCompletes) {
 // out of bounds.
 TEST_F(VectorFile, ARecordPastTheTablesEndsTheRun) {
   Open_Out_File();
-  State.PointTextSlot = 0;
-  State.LineTextVertices = 0;
   EXPECT_THROW(Point_Rite(RunSlots + 1), RunEnd);
   EXPECT_THROW(Line_Rite(RunSlots + 1), RunEnd);
   set_point(1, RunSlots, 2, 3);

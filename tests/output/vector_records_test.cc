@@ -1,7 +1,7 @@
 // The record bytes, whichever way the numbers reach them: an ID from its
 // own text or from its value, a coordinate from its text or formatted, all
 // as "%d 1\r\n%f %f\r\n", "%d %d\r\n" and " %f %f\r\n" write them.
-#include "output/vector_records.h"
+#include "numbers/vector_records.h"
 
 #include <gtest/gtest.h>
 

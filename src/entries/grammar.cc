@@ -1,0 +1,731 @@
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "entries/entries.h"
+#include "entries/kernels.h"
+#include "numbers/char_classes.h"
+#include "numbers/vector_records.h"
+
+namespace entries {
+namespace {
+
+using entry_kernels::PairRoom;
+using entry_kernels::pass_blanks_between;
+
+// Fields longer than this are not taken in one piece (no number is).
+constexpr std::size_t MaxFieldLength = 64 * 1024;
+constexpr std::size_t ShownFieldLength = 40;
+
+// An END where a coordinate belongs is most likely the closing END of a
+// line, in a line file that lost its final END: its tail looks like a point
+// file's.
+constexpr const char* LineFileHint = " (the file looks like a line file without its final END)";
+
+bool spells_end(const char* p, const char* end) {
+  return end - p >= 3 && (p[0] | 0x20) == 'e' && (p[1] | 0x20) == 'n' && (p[2] | 0x20) == 'd';
+}
+
+// A field as the message shows it: quoted, cut when long, with the bytes
+// that would not print (or would confuse a terminal) as \xNN. A field that
+// was not taken whole is only said to be too long: its first characters
+// would read like a number that is wrong.
+std::string quote(std::string_view field, bool whole) {
+  if (!whole)
+    return "a field too long to be read (more than " + std::to_string(MaxFieldLength) + " characters)";
+  std::string shown = "\"";
+  bool cut = field.size() > ShownFieldLength;
+  if (cut) field = field.substr(0, ShownFieldLength);
+  for (char c : field) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\') {
+      shown += c;
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    shown += escaped;
+  }
+  shown += cut ? "...\"" : "\"";
+  return shown;
+}
+
+// What is expected next, put in words only when it is not found: "the X
+// coordinate of vertex 3 of line 7", then `note`.
+struct Expected {
+  const char* what;
+  std::uint64_t number;
+  const char* owner = nullptr;
+  std::uint64_t owner_number = 0;
+  const char* note = "";
+  // Said after what was found when that is an END marker.
+  const char* if_end = "";
+};
+
+std::string describe(const Expected& expected) {
+  std::string text = std::string(expected.what) + " " + std::to_string(expected.number);
+  if (expected.owner != nullptr)
+    text += std::string(" of ") + expected.owner + " " + std::to_string(expected.owner_number);
+  return text + expected.note;
+}
+
+// Where a number may stand: anywhere after white space and line ends, or
+// further along the line it shares with the number before it.
+enum class Place { AfterAnySpace, OnSameLine };
+
+// How a step of the grammar went.
+enum class Went { On, Suspended, Failed };
+
+// Room for the separators in front of a point of the usual form and the
+// point itself, and the same for a vertex.
+constexpr std::size_t PointRoom = 16 + 2 * QuickNumberRoom + PairRoom;
+constexpr std::size_t VertexRoom = 16 + PairRoom;
+
+template <typename Kernels, bool Values>
+class Reader {
+ public:
+  Reader(std::string_view span, const SpanState& start, bool last, const Layout& layout, SpanResult& result)
+      : begin_(span.data()),
+        p_(span.data()),
+        end_(span.data() + span.size()),
+        last_(last),
+        layout_(layout),
+        r_(result),
+        s_(start),
+        word_(entry_word(layout)) {
+    id_text_ = std::string("the ID of ") + word_;
+    fewest_note_ = std::string(" (a ") + word_ + " has at least two vertices)";
+    if (layout_.lines && inside_line(s_.phase)) {
+      in_lead_ = true;
+      r_.lead_id = s_.id;
+    }
+  }
+
+  void run() {
+    std::uint64_t first_line = s_.line;
+    Went went = Went::On;
+    while (went == Went::On) went = step();
+    if (layout_.lines && inside_line(s_.phase) && went != Went::Failed) {
+      Piece& piece = in_lead_ ? r_.lead : r_.open;
+      piece.end = storage_size();
+      r_.has_open = !in_lead_;
+    }
+    r_.entries_begun = s_.entries;
+    r_.line_ends = s_.line - first_line;
+    r_.consumed = static_cast<std::size_t>(p_ - begin_);
+    r_.end = s_;
+  }
+
+ private:
+  static bool inside_line(Phase phase) {
+    return phase != Phase::EntryStart && phase != Phase::RestOfEndLine && phase != Phase::SecondEnd &&
+           phase != Phase::FileEnd;
+  }
+
+  std::size_t storage_size() const { return Values ? r_.coordinates.size() : r_.text.text().size(); }
+
+  // --- moving over the span ---
+
+  void skip_separators() {
+    const char* p = p_;
+    std::uint64_t line_ends = 0;
+    constexpr std::uint64_t Spaces = 0x2020202020202020;
+    while (end_ - p >= 8) {
+      std::uint64_t differences = number_detail::load8(p) ^ Spaces;
+      if (differences == 0) {
+        p += 8;
+        continue;
+      }
+      p += std::countr_zero(differences) / 8;
+      CharClass c = class_of(*p);
+      if (c == CharClass::Field) break;
+      line_ends += c == CharClass::LineEnd;
+      ++p;
+    }
+    if (end_ - p < 8)
+      for (; p != end_; ++p) {
+        CharClass c = class_of(*p);
+        if (c == CharClass::Field) break;
+        line_ends += c == CharClass::LineEnd;
+      }
+    p_ = p;
+    s_.line += line_ends;
+  }
+
+  void skip_blanks() {
+    while (p_ != end_ && class_of(*p_) == CharClass::Blank) ++p_;
+  }
+
+  // The end of the field at the cursor.
+  const char* field_end() const {
+    const char* q = p_;
+    while (q != end_ && class_of(*q) == CharClass::Field) ++q;
+    return q;
+  }
+
+  // A field that reaches the end of a span that is not the last may go on
+  // in the next: it is read there, unless it is too long in any case.
+  bool field_may_go_on(const char* q) const {
+    return q == end_ && !last_ && static_cast<std::size_t>(q - p_) <= MaxFieldLength;
+  }
+
+  Went fail(std::uint64_t line, std::string expected, std::string found, std::string note = {}) {
+    r_.problem = Problem{line, std::move(expected), std::move(found), std::move(note)};
+    return Went::Failed;
+  }
+
+  // The field at the cursor where `expected` should have been.
+  Went fail_on_field(const std::string& expected, const char* q) {
+    bool whole = static_cast<std::size_t>(q - p_) <= MaxFieldLength;
+    std::string_view field(p_, whole ? static_cast<std::size_t>(q - p_) : MaxFieldLength);
+    return fail(s_.line, expected, quote(field, whole));
+  }
+
+  // Moves to where a number must start.
+  Went move_to_number(Place place, const Expected& expected) {
+    if (place == Place::AfterAnySpace) {
+      skip_separators();
+      if (p_ != end_) return Went::On;
+      if (!last_) return Went::Suspended;
+      return fail(s_.line, describe(expected), "the end of the input");
+    }
+    skip_blanks();
+    if (p_ == end_) {
+      if (!last_) return Went::Suspended;
+      return fail(s_.line, describe(expected), "the end of the input");
+    }
+    if (*p_ == '\n') return fail(s_.line, describe(expected), "the end of the line");
+    return Went::On;
+  }
+
+  // A number at `place`; `text` (for a coordinate) keeps how it was
+  // written when it was written plainly.
+  template <typename Number>
+  Went number(Place place, const Expected& expected, Number& value, CoordinateText* text) {
+    Went went = move_to_number(place, expected);
+    if (went != Went::On) return went;
+    if (static_cast<std::size_t>(end_ - p_) >= QuickNumberRoom) {
+      const char* stop;
+      if constexpr (std::is_same_v<Number, double>)
+        stop = Kernels::coordinate(p_, value, *text);
+      else
+        stop = parse_id_quick(p_, value);
+      if (stop != nullptr && class_of(*stop) != CharClass::Field) {
+        p_ = stop;
+        return Went::On;
+      }
+    }
+    const char* q = field_end();
+    if (field_may_go_on(q)) return Went::Suspended;
+    bool whole = static_cast<std::size_t>(q - p_) <= MaxFieldLength;
+    std::string_view field(p_, whole ? static_cast<std::size_t>(q - p_) : MaxFieldLength);
+    Number parsed{};
+    NumberStatus status = NumberStatus::NotANumber;
+    if (whole) {
+      if constexpr (std::is_same_v<Number, double>)
+        status = parse_coordinate(field, parsed);
+      else
+        status = parse_id(field, parsed);
+    }
+    if (status == NumberStatus::Ok) {
+      value = parsed;
+      if constexpr (std::is_same_v<Number, double>) text->length = 0;
+      p_ = q;
+      return Went::On;
+    }
+    std::string note;
+    if (status == NumberStatus::OutOfRange) {
+      if constexpr (std::is_same_v<Number, double>)
+        note = ", beyond the range of a double";
+      else
+        note = ", beyond the range of an ID (-2147483648 to 2147483647)";
+    }
+    if (whole && field.size() >= 3 && spells_end(field.data(), field.data() + 3)) note += expected.if_end;
+    return fail(s_.line, describe(expected), quote(field, whole), note);
+  }
+
+  Went coordinate(Place place, const Expected& expected, double& value, CoordinateText& text) {
+    return number(place, expected, value, &text);
+  }
+
+  // Only blanks may follow on the line `after` ends, before its line end.
+  Went line_end_after(const Expected& after) {
+    skip_blanks();
+    if (p_ == end_) return last_ ? Went::On : Went::Suspended;
+    if (*p_ == '\n') return Went::On;
+    const char* q = field_end();
+    if (field_may_go_on(q)) return Went::Suspended;
+    return fail_on_field("the end of the line after " + describe(after), q);
+  }
+
+  // At a place where an END marker may stand, after the separators: whether
+  // one does. Suspended when the span ends before that is known.
+  Went at_marker(bool& found) {
+    skip_separators();
+    found = false;
+    if (p_ == end_) return last_ ? Went::On : Went::Suspended;
+    if ((*p_ | 0x20) != 'e') return Went::On;
+    if (field_may_go_on(field_end()) && end_ - p_ < 3) return Went::Suspended;
+    found = spells_end(p_, end_);
+    return Went::On;
+  }
+
+  // --- what the entries give ---
+
+  Piece& piece() { return in_lead_ ? r_.lead : r_.open; }
+
+  void begin_line() {
+    in_lead_ = false;
+    r_.open = Piece{};
+    if constexpr (Values) {
+      r_.open.begin = r_.coordinates.size();
+    } else {
+      char* out = r_.text.reserve(vector_record::HeaderRoom);
+      header_at_ = r_.text.text().size();
+      r_.text.advance(out + vector_record::HeaderRoom);
+      r_.open.begin = r_.text.text().size();
+    }
+  }
+
+  [[gnu::always_inline]] void add_vertex(double x, const CoordinateText& x_text, double y,
+                                         const CoordinateText& y_text) {
+    ++s_.vertices;
+    ++r_.vertices;
+    Piece& part = piece();
+    ++part.vertices;
+    part.box.fold(x, y);
+    r_.bounds.fold(x, y);
+    if constexpr (Values) {
+      r_.coordinates.push_back(x);
+      r_.coordinates.push_back(y);
+    } else {
+      char* out = r_.text.reserve(vector_record::VertexLineRoom);
+      r_.text.advance(vector_record::write_vertex_line(out, x, x_text, y, y_text));
+    }
+    if (s_.vertices == 1) s_.first = {x, y};
+    s_.last = {x, y};
+    s_.last_vertex_line = s_.line;
+  }
+
+  // A record of the text that follows the last one.
+  void add_record_text(std::size_t begin) {
+    std::size_t end = r_.text.text().size();
+    if (!r_.records.empty() && r_.records.back().end == begin)
+      r_.records.back().end = end;
+    else
+      r_.records.push_back({begin, end, 0, {}});
+  }
+
+  [[gnu::always_inline]] void add_point(double x, const CoordinateText& x_text, double y,
+                                        const CoordinateText& y_text, const char* id_text = nullptr,
+                                        const char* id_stop = nullptr) {
+    ++r_.vertices;
+    ++r_.entries_done;
+    r_.bounds.fold(x, y);
+    if constexpr (Values) {
+      Box box;
+      box.fold(x, y);
+      r_.entries.push_back({s_.id, 1, box, false, r_.coordinates.size()});
+      r_.coordinates.push_back(x);
+      r_.coordinates.push_back(y);
+    } else {
+      std::size_t begin = r_.text.text().size();
+      char* out = r_.text.reserve(vector_record::PointRecordRoom);
+      if (id_text != nullptr)
+        out = vector_record::write_point_record(out, id_text, id_stop, s_.id, x, x_text, y, y_text);
+      else
+        out = vector_record::write_point_record(out, s_.id, x, x_text, y, y_text);
+      r_.text.advance(out);
+      add_record_text(begin);
+    }
+  }
+
+  // The closing END of a line: a polygon's ring must close; the record is
+  // then complete.
+  Went close_line() {
+    if (layout_.polygons) {
+      std::string polygon = "polygon " + std::to_string(s_.entries);
+      if (s_.vertices < 4)
+        return fail(s_.last_vertex_line, {}, {},
+                    "the ring of " + polygon + " has " + std::to_string(s_.vertices) +
+                        " vertices; a closed ring has at least 4");
+      if (s_.last.x != s_.first.x || s_.last.y != s_.first.y)
+        return fail(s_.last_vertex_line, {}, {},
+                    "the ring of " + polygon + " is not closed: its last vertex, vertex " +
+                        std::to_string(s_.vertices) + ", is not its first");
+    }
+    ++r_.entries_done;
+    Piece& part = piece();
+    part.end = storage_size();
+    if (in_lead_) {
+      r_.lead_closed = true;
+      r_.lead_vertices = s_.vertices;
+      in_lead_ = false;
+    } else if constexpr (Values) {
+      r_.entries.push_back({s_.id, s_.vertices, part.box, layout_.polygons && s_.id == IslandId, part.begin});
+    } else {
+      char header[vector_record::HeaderRoom];
+      std::size_t length =
+          static_cast<std::size_t>(vector_record::write_line_header(header, s_.id, s_.vertices) - header);
+      std::size_t begin = part.begin - length;
+      std::memcpy(r_.text.data() + begin, header, length);
+      r_.records.push_back({begin, part.end, s_.vertices, part.box});
+    }
+    r_.open = Piece{};
+    s_.vertices = 0;
+    return Went::On;
+  }
+
+  // --- the steps ---
+
+  Place next_place() const { return layout_.three_d ? Place::OnSameLine : Place::AfterAnySpace; }
+
+  Went step() {
+    switch (s_.phase) {
+      case Phase::EntryStart:
+        return entry_start();
+      case Phase::PointX: {
+        Went went = coordinate(next_place(), point_expected("the X coordinate of point"), s_.x, s_.x_text);
+        if (went == Went::On) s_.phase = Phase::PointY;
+        return went;
+      }
+      case Phase::PointY: {
+        Went went = coordinate(next_place(), point_expected("the Y coordinate of point"), s_.y, s_.y_text);
+        if (went != Went::On) return went;
+        if (layout_.three_d) {
+          s_.phase = Phase::PointZ;
+          return went;
+        }
+        add_point(s_.x, s_.x_text, s_.y, s_.y_text);
+        s_.phase = Phase::EntryStart;
+        return went;
+      }
+      case Phase::PointZ: {
+        double z;
+        CoordinateText z_text;
+        Went went = coordinate(Place::OnSameLine, {"the Z value of point", s_.entries}, z, z_text);
+        if (went == Went::On) s_.phase = Phase::PointLineEnd;
+        return went;
+      }
+      case Phase::PointLineEnd: {
+        Went went = line_end_after({"the Z value of point", s_.entries});
+        if (went != Went::On) return went;
+        add_point(s_.x, s_.x_text, s_.y, s_.y_text);
+        s_.phase = Phase::EntryStart;
+        return went;
+      }
+      case Phase::IdLineEnd: {
+        Went went = line_end_after(id_expected());
+        if (went == Went::On) s_.phase = Phase::VertexX;
+        return went;
+      }
+      case Phase::LabelX:
+        return label_x();
+      case Phase::LabelY: {
+        Went went = coordinate(Place::OnSameLine, label_y_expected(), s_.y, s_.y_text);
+        if (went == Went::On) s_.phase = Phase::LabelLineEnd;
+        return went;
+      }
+      case Phase::LabelLineEnd: {
+        Went went = line_end_after(label_y_expected());
+        if (went == Went::On) s_.phase = Phase::VertexX;
+        return went;
+      }
+      case Phase::VertexX: {
+        std::uint64_t vertex = s_.vertices + 1;
+        const char* note = vertex == 1 ? "" : vertex == 2 ? fewest_note_.c_str() : " or END";
+        Went went =
+            coordinate(Place::AfterAnySpace, {"the X coordinate of vertex", vertex, word_, s_.entries, note},
+                       s_.x, s_.x_text);
+        if (went == Went::On) s_.phase = Phase::VertexY;
+        return went;
+      }
+      case Phase::VertexY: {
+        Went went = coordinate(next_place(), vertex_expected("the Y coordinate of vertex"), s_.y, s_.y_text);
+        if (went != Went::On) return went;
+        if (layout_.three_d) {
+          s_.phase = Phase::VertexZ;
+          return went;
+        }
+        add_vertex(s_.x, s_.x_text, s_.y, s_.y_text);
+        s_.phase = s_.vertices < 2 ? Phase::VertexX : Phase::VertexOrEnd;
+        return went;
+      }
+      case Phase::VertexZ: {
+        double z;
+        CoordinateText z_text;
+        Went went = coordinate(Place::OnSameLine, vertex_expected("the Z value of vertex"), z, z_text);
+        if (went == Went::On) s_.phase = Phase::VertexLineEnd;
+        return went;
+      }
+      case Phase::VertexLineEnd: {
+        Went went = line_end_after(vertex_expected("the Z value of vertex"));
+        if (went != Went::On) return went;
+        add_vertex(s_.x, s_.x_text, s_.y, s_.y_text);
+        s_.phase = s_.vertices < 2 ? Phase::VertexX : Phase::VertexOrEnd;
+        return went;
+      }
+      case Phase::VertexOrEnd:
+        return vertex_or_end();
+      case Phase::RestOfEndLine:
+        return rest_of_end_line();
+      case Phase::SecondEnd: {
+        bool found;
+        Went went = at_marker(found);
+        if (went != Went::On) return went;
+        if (found) {
+          s_.phase = Phase::RestOfEndLine;
+          s_.after_end_line = Phase::FileEnd;
+        } else {
+          s_.phase = Phase::FileEnd;
+        }
+        return went;
+      }
+      case Phase::FileEnd:
+        return file_end();
+    }
+    return Went::Failed;
+  }
+
+  Expected point_expected(const char* what) const { return {what, s_.entries, nullptr, 0, "", LineFileHint}; }
+  Expected id_expected() const {
+    return {id_text_.c_str(), s_.entries, nullptr, 0, layout_.lines ? " or the final END" : " or END"};
+  }
+  Expected vertex_expected(const char* what) const { return {what, s_.vertices + 1, word_, s_.entries}; }
+  Expected label_y_expected() const { return {"the Y coordinate of the label point of polygon", s_.entries}; }
+
+  Went entry_start() {
+    if (!layout_.lines && !layout_.three_d) read_points_quickly();
+    bool found;
+    Went went = at_marker(found);
+    if (went != Went::On) return went;
+    if (found) {
+      s_.phase = Phase::RestOfEndLine;
+      s_.after_end_line = layout_.lines && s_.entries == 0 ? Phase::SecondEnd : Phase::FileEnd;
+      return went;
+    }
+    std::int32_t id = 0;
+    ++s_.entries;
+    went = number(Place::AfterAnySpace, id_expected(), id, nullptr);
+    if (went == Went::Suspended) --s_.entries;
+    if (went != Went::On) return went;
+    s_.id = id;
+    if (!layout_.lines) {
+      s_.phase = Phase::PointX;
+      return went;
+    }
+    s_.vertices = 0;
+    begin_line();
+    s_.phase = layout_.polygons ? Phase::LabelX : layout_.three_d ? Phase::IdLineEnd : Phase::VertexX;
+    return went;
+  }
+
+  // The rest of a polygon's ID line: nothing, or the X and Y of its label
+  // point, which is no vertex and goes no further.
+  Went label_x() {
+    skip_blanks();
+    if (p_ == end_ && !last_) return Went::Suspended;
+    if (p_ == end_ || *p_ == '\n') {
+      s_.phase = Phase::VertexX;
+      return Went::On;
+    }
+    Went went = coordinate(Place::OnSameLine, {"the X coordinate of the label point of polygon", s_.entries},
+                           s_.x, s_.x_text);
+    if (went == Went::On) s_.phase = Phase::LabelY;
+    return went;
+  }
+
+  Went vertex_or_end() {
+    if (!layout_.three_d) read_vertices_quickly();
+    bool found;
+    Went went = at_marker(found);
+    if (went != Went::On) return went;
+    if (!found) {
+      s_.phase = Phase::VertexX;
+      return went;
+    }
+    went = close_line();
+    if (went != Went::On) return went;
+    s_.phase = Phase::RestOfEndLine;
+    s_.after_end_line = Phase::EntryStart;
+    return went;
+  }
+
+  Went rest_of_end_line() {
+    const void* line_end = std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_));
+    if (line_end == nullptr) {
+      p_ = end_;
+      if (!last_) return Went::Suspended;
+    } else {
+      p_ = static_cast<const char*>(line_end) + 1;
+      ++s_.line;
+    }
+    s_.phase = s_.after_end_line;
+    return Went::On;
+  }
+
+  // Only white space may follow the END that closes the file: a Ctrl-Z, or
+  // the end of the file.
+  Went file_end() {
+    skip_separators();
+    if (p_ == end_) return Went::Suspended;
+    const char* q = field_end();
+    if (field_may_go_on(q)) return Went::Suspended;
+    const char* marker = layout_.lines ? "the final END" : "the closing END";
+    return fail_on_field(std::string("the end of the file after ") + marker, q);
+  }
+
+  // The 2D points of the usual form, each alone on its line, one after
+  // another with a pointer of their own, for as long as the span holds
+  // them. Stops in front of anything else (the END marker, a number of
+  // another form, a point spread over lines, the span's end), where the
+  // steps for any point go on.
+  void read_points_quickly() {
+    const char* p = p_;
+    std::uint64_t line_ends = 0;
+    while (static_cast<std::size_t>(end_ - p) >= PointRoom) {
+      const char* field = Kernels::line_separators(p, line_ends);
+      if (field == nullptr) break;
+      p = field;
+      std::int32_t id = 0;
+      const char* id_stop = parse_id_quick(field, id);
+      if (id_stop == nullptr || class_of(*id_stop) != CharClass::Blank) break;
+      const char* x_start = pass_blanks_between(id_stop);
+      if (x_start == nullptr) break;
+      double x;
+      double y;
+      CoordinateText x_text;
+      CoordinateText y_text;
+      const char* stop = Kernels::pair(x_start, x, x_text, y, y_text);
+      if (stop == nullptr) break;
+      p = stop;
+      ++s_.entries;
+      s_.id = id;
+      add_point(x, x_text, y, y_text, field, id_stop);
+    }
+    p_ = p;
+    s_.line += line_ends;
+  }
+
+  // The same for the 2D vertices of a line after its second.
+  void read_vertices_quickly() {
+    const char* p = p_;
+    std::uint64_t line_ends = 0;
+    while (static_cast<std::size_t>(end_ - p) >= VertexRoom) {
+      const char* field = Kernels::line_separators(p, line_ends);
+      if (field == nullptr) break;
+      p = field;
+      double x;
+      double y;
+      CoordinateText x_text;
+      CoordinateText y_text;
+      const char* stop = Kernels::pair(field, x, x_text, y, y_text);
+      if (stop == nullptr) break;
+      p = stop;
+      s_.line += line_ends;
+      line_ends = 0;
+      add_vertex(x, x_text, y, y_text);
+    }
+    p_ = p;
+    s_.line += line_ends;
+  }
+
+  const char* const begin_;
+  const char* p_;
+  const char* const end_;
+  const bool last_;
+  const Layout& layout_;
+  SpanResult& r_;
+  SpanState s_;
+  const char* const word_;
+  std::string id_text_;
+  std::string fewest_note_;
+  // The vertices read go to the lead (the line began before the span) or
+  // to the open line; a line begun here has its header's room at
+  // `header_at_`.
+  bool in_lead_ = false;
+  std::size_t header_at_ = 0;
+};
+
+template <typename Kernels>
+void read_with(std::string_view span, const SpanState& start, bool last, const Layout& layout,
+               SpanResult& result) {
+  if (layout.form == Form::Values)
+    Reader<Kernels, true>(span, start, last, layout, result).run();
+  else
+    Reader<Kernels, false>(span, start, last, layout, result).run();
+}
+
+entry_kernels::KernelSet detected_kernels() {
+#if defined(KAVLOR_VECTOR_KERNELS) && !defined(KAVLOR_SCALAR_KERNELS)
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("sse2")) return entry_kernels::KernelSet::Vector;
+#else
+  return entry_kernels::KernelSet::Vector;
+#endif
+#endif
+  return entry_kernels::KernelSet::Scalar;
+}
+
+entry_kernels::KernelSet& kernels_in_use() {
+  static entry_kernels::KernelSet set = detected_kernels();
+  return set;
+}
+
+}  // namespace
+
+void SpanResult::clear() {
+  text.clear();
+  records.clear();
+  entries.clear();
+  coordinates.clear();
+  lead = Piece{};
+  lead_closed = false;
+  lead_id = 0;
+  lead_vertices = 0;
+  open = Piece{};
+  has_open = false;
+  bounds = Box{};
+  entries_begun = 0;
+  entries_done = 0;
+  vertices = 0;
+  line_ends = 0;
+  end = SpanState{};
+  problem.reset();
+  consumed = 0;
+}
+
+void read_span(std::string_view span, const SpanState& start, bool last, const Layout& layout,
+               SpanResult& result) {
+  result.clear();
+#if defined(KAVLOR_VECTOR_KERNELS)
+  if (kernels_in_use() == entry_kernels::KernelSet::Vector) {
+    read_with<entry_kernels::VectorKernels>(span, start, last, layout, result);
+    return;
+  }
+#endif
+  read_with<entry_kernels::ScalarKernels>(span, start, last, layout, result);
+}
+
+const char* entry_word(const Layout& layout) {
+  if (!layout.lines) return "point";
+  return layout.polygons ? "polygon" : "line";
+}
+
+}  // namespace entries
+
+namespace entry_kernels {
+
+KernelSet chosen_kernels() { return entries::kernels_in_use(); }
+
+void choose_kernels(KernelSet set) {
+#if !defined(KAVLOR_VECTOR_KERNELS)
+  set = KernelSet::Scalar;
+#endif
+  entries::kernels_in_use() = set;
+}
+
+}  // namespace entry_kernels

@@ -1,0 +1,276 @@
+// The kernels of the entry grammar's inner loops, each in two versions: one
+// with SSE2 (sixteen characters at a time) and one in portable code (eight
+// at a time in a 64-bit word), which give the same results. Which set the
+// grammar runs with is chosen once per run from what the processor has;
+// the portable set can be forced at build time (KAVLOR_SCALAR_KERNELS).
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KAVLOR_VECTOR_KERNELS 1
+#endif
+
+#include "numbers/char_classes.h"
+#include "numbers/numbers.h"
+#include "numbers/quick_numbers.h"
+
+namespace entry_kernels {
+
+using number_detail::QuickCoordinate;
+
+// Room for an X and a Y of the usual form and the blanks between them.
+inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom;
+
+// The blanks between two numbers on the same line, from `p`: null when a
+// line end or more than a number's room of blanks comes first. At least
+// QuickNumberRoom + 8 characters must be readable from `p`.
+[[gnu::always_inline]] inline const char* pass_blanks_between(const char* p) {
+  constexpr std::uint64_t Spaces = 0x2020202020202020;
+  const char* const limit = p + QuickNumberRoom;
+  while (p < limit) {
+    std::uint64_t differences = number_detail::load8(p) ^ Spaces;
+    if (differences == 0) {
+      p += 8;
+      continue;
+    }
+    p += std::countr_zero(differences) / 8;
+    CharClass c = class_of(*p);
+    if (c == CharClass::Field) return p;
+    if (c == CharClass::LineEnd) return nullptr;
+    ++p;
+  }
+  return nullptr;
+}
+
+// The portable set.
+struct ScalarKernels {
+  static constexpr const char* Name = "scalar";
+
+  // A coordinate of the quick forms at `first`: its end, or null.
+  [[gnu::always_inline]] static const char* coordinate(const char* first, double& value,
+                                                       CoordinateText& text) {
+    return number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_words>(first, value,
+                                                                                                &text);
+  }
+
+  // An X and a Y of the quick forms on one line at `first`, which must have
+  // PairRoom characters readable: the end of the Y, or null.
+  [[gnu::always_inline]] static const char* pair(const char* first, double& x, CoordinateText& x_text,
+                                                 double& y, CoordinateText& y_text) {
+    const char* x_stop = coordinate(first, x, x_text);
+    if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
+    const char* y_start = pass_blanks_between(x_stop);
+    if (y_start == nullptr) return nullptr;
+    const char* y_stop = coordinate(y_start, y, y_text);
+    if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
+    return y_stop;
+  }
+
+  // The separators between two entry lines from `p`, which must have 16
+  // characters readable: the line ends (CR LF or LF) and the blanks that
+  // indent the next line. Returns the first other character and adds the
+  // line ends passed to `line_ends`; null when all 16 are such separators.
+  [[gnu::always_inline]] static const char* line_separators(const char* p, std::uint64_t& line_ends) {
+    std::uint64_t passed = 0;
+    for (int at = 0; at < 16; ++at) {
+      char c = p[at];
+      if (c == '\n')
+        ++passed;
+      else if (c != ' ' && c != '\r') {
+        line_ends += passed;
+        return p + at;
+      }
+    }
+    return nullptr;
+  }
+};
+
+#if defined(KAVLOR_VECTOR_KERNELS)
+
+namespace vector_detail {
+
+using number_detail::keep_text;
+
+// For each count of whole digits, 0 to 7, with the point right behind them:
+// the weight of each of the 16 characters within its pair (10 or 1; 0 for
+// the point and beyond the last decimal place), and the power of ten of
+// each pair in the mantissa, the whole digits counting from 10^8.
+struct PairWeights {
+  alignas(16) std::int16_t within_pair[16];
+  alignas(16) double of_pair[8];
+};
+
+inline constexpr auto CoordinateWeights = [] {
+  struct Table {
+    PairWeights by_whole_digits[8];
+  } table{};
+  for (int whole = 0; whole < 8; ++whole) {
+    PairWeights& weights = table.by_whole_digits[whole];
+    int exponents[16];
+    for (int at = 0; at < 16; ++at) {
+      if (at < whole)
+        exponents[at] = 8 + whole - 1 - at;
+      else if (at == whole || at > whole + 8)
+        exponents[at] = -1;  // the point, or past the eighth decimal
+      else
+        exponents[at] = whole + 8 - at;
+    }
+    for (int pair = 0; pair < 8; ++pair) {
+      int first = exponents[2 * pair];
+      int second = exponents[2 * pair + 1];
+      int base = first < 0 ? second : second < 0 ? first : (first < second ? first : second);
+      double power = 1;
+      for (int i = 0; i < base; ++i) power *= 10;
+      weights.of_pair[pair] = base < 0 ? 0.0 : power;
+      int within[2] = {first, second};
+      for (int i = 0; i < 2; ++i) {
+        std::int16_t weight = 0;
+        if (within[i] >= 0) weight = within[i] == base ? 1 : 10;
+        weights.within_pair[2 * pair + i] = weight;
+      }
+    }
+  }
+  return table;
+}();
+
+// A coordinate's digits found, sixteen characters at a time, before its
+// value is made of them: the end of the number (null for another form), the
+// count of whole digits, the padding as QuickCoordinate has it, and the
+// digits' values, 0 beyond the number.
+struct ScannedDigits {
+  const char* stop;
+  int whole_digits;
+  int padding;
+  __m128i values;
+};
+
+inline ScannedDigits scan_digits_by_vector(const char* p) {
+  __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i values = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
+  __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  auto digit_bits = static_cast<unsigned>(_mm_movemask_epi8(digits));
+  int whole_digits = std::countr_zero(~digit_bits);
+  if (whole_digits > 7) return {nullptr, 0, 0, _mm_setzero_si128()};
+  int end = whole_digits;
+  int padding = 0;
+  if (p[whole_digits] == '.') {
+    // The decimals end at a character that is not a digit, or at the end of
+    // the sixteen, which only seven whole digits and eight decimals reach.
+    int fraction_digits = std::countr_zero(~(digit_bits >> (whole_digits + 1)));
+    if (fraction_digits > 8 || (whole_digits | fraction_digits) == 0)
+      return {nullptr, 0, 0, _mm_setzero_si128()};
+    end += 1 + fraction_digits;
+    if (end == 16 && is_digit(p[16])) return {nullptr, 0, 0, _mm_setzero_si128()};
+    padding = fraction_digits <= 6 ? 1 + fraction_digits : -1;
+  } else if (whole_digits == 0) {
+    return {nullptr, 0, 0, _mm_setzero_si128()};
+  }
+  // The first `end` characters; the point among them has weight 0.
+  static constexpr signed char Prefix[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Prefix + 16 - end));
+  return {p + end, whole_digits, padding, _mm_and_si128(values, kept)};
+}
+
+// Each digit multiplied by its weight in the mantissa, whole digits and
+// decimals alike, summed into two halves of the mantissa. The products and
+// their sums are integers below 2^53, so exact in doubles in any order.
+inline __m128d mantissa_halves(const ScannedDigits& scanned) {
+  const PairWeights& weights = CoordinateWeights.by_whole_digits[scanned.whole_digits];
+  const auto* within = reinterpret_cast<const __m128i*>(weights.within_pair);
+  __m128i zero = _mm_setzero_si128();
+  __m128i low_pairs = _mm_madd_epi16(_mm_unpacklo_epi8(scanned.values, zero), _mm_load_si128(within));
+  __m128i high_pairs = _mm_madd_epi16(_mm_unpackhi_epi8(scanned.values, zero), _mm_load_si128(within + 1));
+  const double* of_pair = weights.of_pair;
+  return _mm_add_pd(
+      _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(low_pairs), _mm_load_pd(of_pair)),
+                 _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(low_pairs, 0xEE)), _mm_load_pd(of_pair + 2))),
+      _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(high_pairs), _mm_load_pd(of_pair + 4)),
+                 _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(high_pairs, 0xEE)), _mm_load_pd(of_pair + 6))));
+}
+
+// Sixteen characters at a time: one comparison finds the digits, and one
+// division by 10^8 of the mantissa rounds as strtod does.
+inline QuickCoordinate scan_coordinate_by_vector(const char* p) {
+  ScannedDigits scanned = scan_digits_by_vector(p);
+  if (scanned.stop == nullptr) return {};
+  __m128d halves = mantissa_halves(scanned);
+  double mantissa = _mm_cvtsd_f64(_mm_add_sd(halves, _mm_unpackhi_pd(halves, halves)));
+  return {scanned.stop, mantissa / 1e8, scanned.whole_digits, scanned.padding};
+}
+
+}  // namespace vector_detail
+
+// The SSE2 set.
+struct VectorKernels {
+  static constexpr const char* Name = "sse2";
+
+  [[gnu::always_inline]] static const char* coordinate(const char* first, double& value,
+                                                       CoordinateText& text) {
+    return number_detail::parse_coordinate_quick<true, vector_detail::scan_coordinate_by_vector>(first, value,
+                                                                                                 &text);
+  }
+
+  // Both sets of digits are found first and both values made together, so
+  // that one division serves both and the two chains of arithmetic overlap.
+  [[gnu::always_inline]] static const char* pair(const char* first, double& x, CoordinateText& x_text,
+                                                 double& y, CoordinateText& y_text) {
+    using vector_detail::ScannedDigits;
+    bool x_negative = *first == '-';
+    const char* x_digits = first + x_negative;
+    ScannedDigits x_scan = vector_detail::scan_digits_by_vector(x_digits);
+    const char* x_stop = x_scan.stop;
+    if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
+    const char* y_start = pass_blanks_between(x_stop);
+    if (y_start == nullptr) return nullptr;
+    bool y_negative = *y_start == '-';
+    const char* y_digits = y_start + y_negative;
+    ScannedDigits y_scan = vector_detail::scan_digits_by_vector(y_digits);
+    const char* y_stop = y_scan.stop;
+    if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
+    __m128d x_halves = vector_detail::mantissa_halves(x_scan);
+    __m128d y_halves = vector_detail::mantissa_halves(y_scan);
+    __m128d mantissas = _mm_add_pd(_mm_unpacklo_pd(x_halves, y_halves), _mm_unpackhi_pd(x_halves, y_halves));
+    __m128d values = _mm_div_pd(mantissas, _mm_set1_pd(1e8));
+    __m128d signs = _mm_castsi128_pd(_mm_set_epi64x(static_cast<std::int64_t>(y_negative) << 63,
+                                                    static_cast<std::int64_t>(x_negative) << 63));
+    values = _mm_xor_pd(values, signs);
+    x = _mm_cvtsd_f64(values);
+    y = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
+    number_detail::keep_text(first, x_digits, x_stop, x_scan.whole_digits, x_scan.padding, x_text);
+    number_detail::keep_text(y_start, y_digits, y_stop, y_scan.whole_digits, y_scan.padding, y_text);
+    return y_stop;
+  }
+
+  [[gnu::always_inline]] static const char* line_separators(const char* p, std::uint64_t& line_ends) {
+    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i lf = _mm_cmpeq_epi8(chars, _mm_set1_epi8('\n'));
+    __m128i others =
+        _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chars, _mm_set1_epi8('\r')));
+    auto separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lf, others)));
+    auto lfs = static_cast<unsigned>(_mm_movemask_epi8(lf));
+    if (separators == 0xFFFF) return nullptr;
+    int at = std::countr_zero(~separators);
+    unsigned passed = lfs & ((1U << at) - 1);
+    line_ends += static_cast<unsigned>(std::popcount(passed));
+    return p + at;
+  }
+};
+
+#endif
+
+// The kernel sets a run may use.
+enum class KernelSet { Scalar, Vector };
+
+// The set this run uses: the vector set where the processor has SSE2 and
+// the build does not force the portable one. Decided once.
+KernelSet chosen_kernels();
+// For tests and benchmarks: makes every later run use `set` (Scalar always
+// works; Vector only where it was built).
+void choose_kernels(KernelSet set);
+
+}  // namespace entry_kernels
