@@ -94,8 +94,11 @@ TEST(Driver, AnAddressSpaceTooSmallForTheRunFailsWithTheMemoryMessage) {
     auto result =
         run_kavlor({"ONE.UNG", "out.ung"}, "1\nm\n", dir.path(), "ulimit -v " + std::to_string(kib));
     SCOPED_TRACE(std::to_string(kib) + " KiB: " + result.err);
-    // Below some limit the system cannot even load the program.
+    // Below some limit the system cannot even load the program, and just
+    // above it the C++ runtime finds no room for its own start (it aborts
+    // before the program runs, with no memory left to report an exception).
     if (result.err.find("error while loading shared libraries") != std::string::npos) continue;
+    if (result.err.rfind("terminate called without an active exception", 0) == 0) continue;
     if (result.exit_status == 0) {
       std::filesystem::remove(dir.path() / "out.VEC");
       std::filesystem::remove(dir.path() / "out.DVC");
