@@ -1,8 +1,10 @@
 #include "host/input_source.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,12 @@ int unnamed_file_in(const std::string& directory) {
   fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd >= 0) host_files().unlink(AT_FDCWD, pattern.c_str());
   return fd;
+}
+
+// A directory as the messages name it: whole, from the root.
+std::string shown(const std::string& directory) {
+  char resolved[PATH_MAX];
+  return ::realpath(directory.c_str(), resolved) != nullptr ? std::string(resolved) : directory;
 }
 
 std::string temporary_directory() {
@@ -85,8 +93,8 @@ class InputCopy {
 
   [[noreturn]] void fail_here(int error_number) {
     std::string reason = std::strerror(error_number);
-    if (!directory_.empty()) reason += " in " + directory_;
-    if (!full_directory_.empty()) reason += ", and the disk of " + full_directory_ + " is full";
+    if (!directory_.empty()) reason += " in " + shown(directory_);
+    if (!full_directory_.empty()) reason += ", and the disk of " + shown(full_directory_) + " is full";
     fail_with(reason);
   }
 
