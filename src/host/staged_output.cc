@@ -151,7 +151,12 @@ Place place_of(const std::string& target) {
     if (size < 0) return {{}, reason_of(errno)};
     pointed.resize(static_cast<std::size_t>(size));
     if (pointed.empty()) return {{}, reason_of(ENOENT)};
-    path = pointed.front() == '/' ? pointed : directory_of(path) + "/" + pointed;
+    if (pointed.front() == '/') {
+      path = std::move(pointed);
+    } else {
+      std::string directory = directory_of(path);
+      path = directory.append("/").append(pointed);
+    }
   }
 }
 
@@ -410,8 +415,9 @@ int open_directory(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<StagedOutput> StagedOutput::create(std::string shown_name, std::string target,
-                                                   std::optional<FileIdentity> refused, std::string& reason) {
+std::unique_ptr<StagedOutput> StagedOutput::create(std::string shown_name, const std::string& target,
+                                                   const std::optional<FileIdentity>& refused,
+                                                   std::string& reason) {
   HostFileCalls& host = host_files();
   outputs_placed.store(false);
   Place place = place_of(target);

@@ -36,8 +36,9 @@ class StagedOutput : public WriteRoom<StagedOutput> {
   // file it points to, which is staged in its own directory. Refuses a
   // target that is `refused`, is not a regular file, or exists and may not
   // be written. On failure returns null with `reason` set.
-  static std::unique_ptr<StagedOutput> create(std::string shown_name, std::string target,
-                                              std::optional<FileIdentity> refused, std::string& reason);
+  static std::unique_ptr<StagedOutput> create(std::string shown_name, const std::string& target,
+                                              const std::optional<FileIdentity>& refused,
+                                              std::string& reason);
   // A file not moved into place takes its staged file with it.
   ~StagedOutput();
   StagedOutput(const StagedOutput&) = delete;
