@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +22,7 @@
 
 #include "control/driver.h"
 #include "host/host_files.h"
+#include "support/mounts.h"
 #include "support/program.h"
 #include "support/staging.h"
 
@@ -47,81 +51,119 @@ HostFileCalls killing_at(const HostFileCalls& calls, int at) {
   });
 }
 
-// "kavlor IN.UNG OUT.UNG" in `directory`, in a child process with `calls`;
-// true when the run was killed, false when it completed.
-bool killed_run(const ScratchDirectory& directory, const HostFileCalls& calls) {
+// "kavlor IN OUT.UNG" in `directory`, in a child process with `calls`;
+// true when the run was killed, false when it ended with `status`.
+bool killed_run(const std::filesystem::path& directory, const HostFileCalls& calls,
+                const std::string& in = "IN.UNG", int status = 0) {
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (::chdir(directory.path().c_str()) != 0) ::_exit(99);
+    if (::chdir(directory.c_str()) != 0) ::_exit(99);
     host_files() = calls;
     int answers[2];
     if (::pipe(answers) != 0 || ::write(answers[1], "1\nm\n", 4) != 4) ::_exit(99);
     ::close(answers[1]);
     int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const char* argv[] = {"kavlor", "IN.UNG", "OUT.UNG"};
+    const char* argv[] = {"kavlor", in.c_str(), "OUT.UNG"};
     ::_exit(run(3, argv, {answers[0], nowhere, nowhere}));
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  int ended = 0;
+  ::waitpid(pid, &ended, 0);
+  if (WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) return true;
+  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == status) << "status " << ended;
   return false;
 }
 
 struct Case {
   const char* name;
-  bool like_fat;
+  bool like_fat;  // the host's calls made to refuse what FAT refuses
   bool old_outputs;
+  bool on_exfat;  // on a real exFAT file system
 };
+
+namespace fs = std::filesystem;
 
 class KilledRun : public testing::TestWithParam<Case> {
  protected:
-  void prepare() {
-    for (const std::string& name : dir_.entries()) std::filesystem::remove(dir_.path() / name);
-    dir_.write("IN.UNG", testing_support::golden("WELLS.UNG"));
+  void SetUp() override {
+    if (GetParam().on_exfat) {
+      mount_ = std::make_unique<testing_support::ScratchMount>(testing_support::FileSystem::ExFat, 16);
+      KAVLOR_REQUIRE_MOUNT(*mount_, testing_support::FileSystem::ExFat);
+    }
+    prepare();
+    EXPECT_FALSE(killed_run(root(), calls()));
+    converted_ = pair();
+    with_pair_ = entries();
+  }
+
+  fs::path root() const { return mount_ ? mount_->path() : dir_.path(); }
+  HostFileCalls calls() const { return calls_of(GetParam().like_fat); }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream file(root() / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+  void write(const std::string& name, const std::string& content) const {
+    std::ofstream(root() / name, std::ios::binary) << content;
+  }
+  void prepare() const {
+    for (const std::string& name : entries()) fs::remove(root() / name);
+    write("IN.UNG", testing_support::golden("WELLS.UNG"));
     if (GetParam().old_outputs) {
-      dir_.write("OUT.VEC", OldVec);
-      dir_.write("OUT.DVC", OldDvc);
+      write("OUT.VEC", OldVec);
+      write("OUT.DVC", OldDvc);
     }
   }
-  Pair pair() const { return {dir_.read("OUT.VEC"), dir_.read("OUT.DVC")}; }
+  Pair pair() const { return {read("OUT.VEC"), read("OUT.DVC")}; }
+  // The directory as a run killed there left it: nothing of it, or its
+  // whole pair, and nothing else.
+  bool whole() const {
+    std::vector<std::string> left = entries();
+    bool old_pair = GetParam().old_outputs && pair() == Pair{OldVec, OldDvc};
+    return (left == with_pair_ && (pair() == converted_ || old_pair)) ||
+           (left == std::vector<std::string>{"IN.UNG"} && !GetParam().old_outputs);
+  }
+  // After a run into the same names that failed before reading its input,
+  // or that converted.
+  void expect_one_runs_pair(bool converted) const {
+    if (converted) {
+      EXPECT_EQ(entries(), with_pair_);
+      EXPECT_EQ(pair(), converted_);
+    } else {
+      EXPECT_TRUE(whole()) << testing::PrintToString(entries()) << read("OUT.VEC") << read("OUT.DVC");
+    }
+  }
 
+  std::unique_ptr<testing_support::ScratchMount> mount_;
   ScratchDirectory dir_;
+  Pair converted_;
+  std::vector<std::string> with_pair_;
 };
 
 TEST_P(KilledRun, IsFinishedOrUndoneByTheNextRun) {
   const Case c = GetParam();
-  prepare();
-  ASSERT_FALSE(killed_run(dir_, calls_of(c.like_fat)));
-  const Pair converted = pair();
-  const std::vector<std::string> with_pair = dir_.entries();
-  const std::vector<std::string> without_pair{"IN.UNG"};
-
-  // Kills that left more than the pair, and kills that left a new vector
-  // file beside the old documentation file, for the next run to mend.
+  // Kills that left more than a whole pair, and kills that left a new
+  // vector file beside the old documentation file, for the next run to mend.
   int kills = 0, leftovers = 0, half_pairs = 0;
   for (int at = 0;; ++at) {
     SCOPED_TRACE("killed before file call " + std::to_string(at));
     prepare();
-    if (!killed_run(dir_, killing_at(calls_of(c.like_fat), at))) break;
+    if (!killed_run(root(), killing_at(calls(), at))) break;
     ++kills;
-    std::vector<std::string> left = dir_.entries();
-    if (left != with_pair && left != without_pair && !(c.old_outputs && left.size() == 3)) ++leftovers;
-    if (c.old_outputs && dir_.read("OUT.VEC") != OldVec && dir_.read("OUT.DVC") == OldDvc) ++half_pairs;
+    leftovers += !whole();
+    half_pairs += c.old_outputs && read("OUT.VEC") != OldVec && read("OUT.DVC") == OldDvc;
     // The next run: one that fails before it reads its input, or one that
     // converts, by turns.
     bool converts = at % 2 == 1;
     auto next =
-        testing_support::run_kavlor({converts ? "IN.UNG" : "MISSING.UNG", "OUT.UNG"}, "1\nm\n", dir_.path());
+        testing_support::run_kavlor({converts ? "IN.UNG" : "MISSING.UNG", "OUT.UNG"}, "1\nm\n", root());
     ASSERT_EQ(next.exit_status, converts ? 0 : 1) << next.err;
-    if (dir_.entries() == without_pair && !c.old_outputs && !converts) continue;
-    EXPECT_EQ(dir_.entries(), with_pair);
-    Pair in_place = pair();
-    if (converts)
-      EXPECT_EQ(in_place, converted);
-    else
-      EXPECT_TRUE(in_place == converted || (c.old_outputs && in_place == Pair{OldVec, OldDvc}))
-          << in_place.first << in_place.second;
+    expect_one_runs_pair(converts);
   }
   EXPECT_GT(kills, 20);
   EXPECT_GT(leftovers, 0);
@@ -130,10 +172,41 @@ TEST_P(KilledRun, IsFinishedOrUndoneByTheNextRun) {
   }
 }
 
+// The run that mends a killed run's moves may be killed itself, at any of
+// its file calls: the run after it mends them all the same.
+TEST_P(KilledRun, ARunKilledWhileItMendsIsMendedByTheNext) {
+  int mended = 0;
+  for (int at = 0;; ++at) {
+    prepare();
+    if (!killed_run(root(), killing_at(calls(), at))) break;
+    // Where the moves had been written down: what is left to mend is more
+    // than abandoned files.
+    std::vector<std::string> left = entries();
+    bool moves_begun = std::any_of(left.begin(), left.end(), [](const std::string& name) {
+      return name.size() > 6 && name.compare(name.size() - 6, 6, "~moves") == 0;
+    });
+    if (whole() || !moves_begun) continue;
+    for (int mending_at = 0;; ++mending_at) {
+      SCOPED_TRACE("killed before file call " + std::to_string(at) + ", then before call " +
+                   std::to_string(mending_at) + " of the next run");
+      prepare();
+      ASSERT_TRUE(killed_run(root(), killing_at(calls(), at)));
+      if (!killed_run(root(), killing_at(calls(), mending_at), "MISSING.UNG", 1)) break;
+      ++mended;
+      auto next = testing_support::run_kavlor({"MISSING.UNG", "OUT.UNG"}, "", root());
+      ASSERT_EQ(next.exit_status, 1) << next.err;
+      expect_one_runs_pair(false);
+    }
+  }
+  EXPECT_GT(mended, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Moves, KilledRun,
-                         testing::Values(Case{"OverAnOldPair", false, true}, Case{"NewPair", false, false},
-                                         Case{"OverAnOldPairWithoutLinks", true, true},
-                                         Case{"NewPairWithoutLinks", true, false}),
+                         testing::Values(Case{"OverAnOldPair", false, true, false},
+                                         Case{"NewPair", false, false, false},
+                                         Case{"OverAnOldPairWithoutLinks", true, true, false},
+                                         Case{"NewPairWithoutLinks", true, false, false},
+                                         Case{"OverAnOldPairOnExFat", false, true, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
