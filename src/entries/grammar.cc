@@ -368,7 +368,7 @@ class Reader {
       r_.entries.push_back({s_.id, s_.vertices, part.box, layout_.polygons && s_.id == IslandId, part.begin});
     } else {
       char header[vector_record::HeaderRoom];
-      std::size_t length =
+      auto length =
           static_cast<std::size_t>(vector_record::write_line_header(header, s_.id, s_.vertices) - header);
       std::size_t begin = part.begin - length;
       std::memcpy(r_.text.data() + begin, header, length);
@@ -722,7 +722,7 @@ namespace entry_kernels {
 KernelSet chosen_kernels() { return entries::kernels_in_use(); }
 
 void choose_kernels(KernelSet set) {
-#if !defined(KAVLOR_VECTOR_KERNELS)
+#if !defined(KAVLOR_VECTOR_KERNELS) || defined(KAVLOR_SCALAR_KERNELS)
   set = KernelSet::Scalar;
 #endif
   entries::kernels_in_use() = set;

@@ -270,7 +270,7 @@ enum class KernelSet { Scalar, Vector };
 // the build does not force the portable one. Decided once.
 KernelSet chosen_kernels();
 // For tests and benchmarks: makes every later run use `set` (Scalar always
-// works; Vector only where it was built).
+// works; Vector only where it was built and not forced off).
 void choose_kernels(KernelSet set);
 
 }  // namespace entry_kernels

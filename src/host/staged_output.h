@@ -70,7 +70,7 @@ class StagedOutput : public WriteRoom<StagedOutput> {
  private:
   StagedOutput(std::string shown_name, std::string directory, std::string name, int directory_fd);
   friend class WriteRoom<StagedOutput>;
-  void make_room(std::size_t) { flush(); }
+  void make_room(std::size_t /*size*/) { flush(); }
   void flush();
   // Empty, or the message of a failure.
   std::string give_hidden_name();

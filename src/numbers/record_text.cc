@@ -9,7 +9,7 @@
 // what it holds, not twice that while it grows.
 void RecordText::make_room(std::size_t size) {
   std::size_t used = this->size();
-  std::size_t capacity = static_cast<std::size_t>(limit_ - data_.get());
+  auto capacity = static_cast<std::size_t>(limit_ - data_.get());
   capacity = std::max({capacity * 2, used + size, std::size_t{4096}});
   void* grown = std::realloc(data_.get(), capacity);
   if (grown == nullptr) throw std::bad_alloc();
