@@ -122,6 +122,7 @@ void draw_frame() {
   Console& c = the_console;
   if (!c.drawing) return;
   settle();
+  if (terminal::terminal_away()) return;
   std::string bytes;
   if (terminal::take_redraw_request()) {
     // After a stop or a resize nothing of the terminal's screen is known:
@@ -145,7 +146,7 @@ void draw_frame_if_due() {
 
 using parts::the_console;
 
-void open(const Streams& streams) {
+void open(const Streams& streams, bool terminal) {
   if (the_console.is_open) close();
   parts::Console& c = the_console;
   c.streams = streams;
@@ -154,7 +155,7 @@ void open(const Streams& streams) {
   parts::reset_status_line();
   parts::reset_typed_input(streams.in);
   parts::reset_error_messages();
-  bool keys_from_terminal = ::isatty(streams.in) == 1;
+  bool keys_from_terminal = terminal && ::isatty(streams.in) == 1;
   bool person = keys_from_terminal && ::isatty(streams.out) == 1 && parts::terminal_can_show_screens();
   if (person && !parts::terminal_large_enough(streams.out)) person = false;
   c.drawing = person && terminal::enter_raw_mode(streams.in);

@@ -25,8 +25,10 @@ struct Streams {
 // the terminal in raw mode. No screen when TERM is unset or "dumb", nor on a
 // terminal smaller than 80 x 24 (said in one line on standard error);
 // NO_COLOR set: the screens without colour. The model starts blank in the
-// start-up colours.
-void open(const Streams& streams = {});
+// start-up colours. A run that asks nothing passes `terminal` false: the
+// terminal is then neither drawn on nor read, and its modes stay as they
+// are, so that such a run goes on in a background job too.
+void open(const Streams& streams = {}, bool terminal = true);
 // End of the run: draws the last frame, restores the terminal (modes,
 // colours, cursor) and writes the error messages kept back while drawing.
 // After a failure (or with messages kept back) the cursor first goes below

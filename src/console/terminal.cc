@@ -33,6 +33,12 @@ constexpr int TerminalSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction previous_actions[3];
 bool handlers_installed = false;
 
+// Continued in the background (bg, or a SIGCONT after a SIGSTOP): the
+// terminal is the shell's until it is given back. A shell's fg sends no
+// SIGCONT to a job that runs already, so the waits look every so often.
+volatile std::sig_atomic_t awaiting_foreground = 0;
+constexpr int ForegroundLookMs = 100;
+
 constexpr int Escape = 0x1b;
 // How long the rest of an escape sequence may take to arrive. Terminals send
 // a sequence in one write, so its bytes are normally there at once; a lone
@@ -70,13 +76,20 @@ void set_modes_anyway(int fd, int when, const termios& modes) {
 // Continued in the background (bg) the terminal stays the shell's until fg
 // continues the process once more. A terminal that is not the process's
 // controlling terminal has no foreground to wait for.
+bool in_foreground(int fd) {
+  pid_t foreground = ::tcgetpgrp(fd);
+  return foreground == ::getpgrp() || foreground < 0;
+}
+
 extern "C" void on_continue(int /*signal_number*/) {
   int saved_errno = errno;
   int fd = raw_fd;
-  pid_t foreground = fd >= 0 ? ::tcgetpgrp(fd) : -1;
-  if (fd >= 0 && (foreground == ::getpgrp() || foreground < 0)) {
+  if (fd >= 0 && in_foreground(fd)) {
+    awaiting_foreground = 0;
     ::tcsetattr(fd, TCSANOW, &raw_modes);
     request_redraw_from_signal();
+  } else if (fd >= 0) {
+    awaiting_foreground = 1;
   }
   errno = saved_errno;
 }
@@ -191,10 +204,27 @@ bool take_redraw_request() {
   return requested;
 }
 
+bool terminal_away() {
+  if (awaiting_foreground == 0) return false;
+  int fd = raw_fd;
+  if (fd < 0 || !in_foreground(fd)) return fd >= 0;
+  awaiting_foreground = 0;
+  set_modes_anyway(fd, TCSANOW, raw_modes);
+  request_redraw_from_signal();
+  return false;
+}
+
 bool wait_for_redraw_request(int timeout_ms) {
-  pollfd ready{redraw_pipe[0], POLLIN, 0};
-  int count = ::poll(&ready, redraw_pipe[0] >= 0 ? 1 : 0, timeout_ms);
-  return count > 0;
+  for (;;) {
+    // The terminal given back asks for a redraw, which the poll then sees.
+    bool looking = terminal_away() && (timeout_ms < 0 || timeout_ms > ForegroundLookMs);
+    int slice = looking ? ForegroundLookMs : timeout_ms;
+    pollfd ready{redraw_pipe[0], POLLIN, 0};
+    int count = ::poll(&ready, redraw_pipe[0] >= 0 ? 1 : 0, slice);
+    if (count != 0) return count > 0;
+    if (!looking) return false;
+    if (timeout_ms > 0) timeout_ms -= slice;
+  }
 }
 
 void KeyReader::reset(int fd) {
@@ -210,10 +240,19 @@ int KeyReader::peek(int timeout_ms) {
     int count = retry_interrupted([&] { return ::poll(&ready, 1, timeout_ms); });
     if (count <= 0) return -1;
   } else if (redraw_pipe[0] >= 0) {
-    // The wait for a key ends for a redraw request too.
-    pollfd ready[2] = {{fd_, POLLIN, 0}, {redraw_pipe[0], POLLIN, 0}};
-    int count = retry_interrupted([&] { return ::poll(ready, 2, -1); });
-    if (count > 0 && ready[0].revents == 0 && (ready[1].revents & POLLIN) != 0) return KeyRedraw;
+    // The wait for a key ends for a redraw request too. While the terminal
+    // is away it is not read (that would stop the process), only looked at
+    // for its return.
+    // A signal cuts the wait short, so that a continue in the background
+    // is seen.
+    for (;;) {
+      bool away = terminal_away();
+      pollfd ready[2] = {{redraw_pipe[0], POLLIN, 0}, {fd_, POLLIN, 0}};
+      int count = ::poll(ready, away ? 1 : 2, away ? ForegroundLookMs : -1);
+      if (count == 0 || (count < 0 && errno == EINTR)) continue;
+      if (count > 0 && (away || ready[1].revents == 0) && (ready[0].revents & POLLIN) != 0) return KeyRedraw;
+      if (!away) break;
+    }
   }
   char chunk[256];
   ssize_t got = retry_interrupted([&] { return ::read(fd_, chunk, sizeof chunk); });

@@ -21,6 +21,11 @@ void restore();
 // The same from a signal handler: async-signal-safe calls only.
 void restore_from_signal() noexcept;
 
+// Whether the terminal is away: the process was continued in the background
+// and the shell keeps the terminal; nothing is to be drawn on it then. Once
+// it has been given back (fg), raw mode is taken again and a redraw asked
+// for, whether or not a SIGCONT came with it.
+bool terminal_away();
 // Whether the whole screen is to be drawn again; the request is taken.
 bool take_redraw_request();
 // Waits up to `timeout_ms` (-1: for ever) for a redraw request, without

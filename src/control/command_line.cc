@@ -1,9 +1,12 @@
 #include "control/command_line.h"
 
 #include <string_view>
-#include <vector>
 
 #include "answers/answers.h"
+#include "host/host_files.h"
+#include "host/output_names.h"
+
+const char* const UsageLine = "\r\n\t   KAVLOR [InFile OutFile]\r\n";
 
 namespace {
 
@@ -15,13 +18,140 @@ CommandLine refused(std::string message, bool show_usage) {
   return line;
 }
 
-// What the data read from standard input leave unanswered: the options
-// that must answer instead.
+// One option: how it is written, whether a value follows it, what it does
+// to the command line (a refusal of its value, or an empty text) and its
+// line in --help.
+struct OptionRule {
+  const char* name;
+  const char* short_name;  // or null
+  const char* value_name;  // null: the option takes no value
+  std::string (*apply)(CommandLine& line, std::string_view value);
+  const char* help;
+};
+
+std::string take_span(CommandLine& line, std::string_view value) {
+  double span = 0;
+  std::string refusal = read_span(value, span);
+  if (refusal.empty()) line.span = span;
+  return refusal;
+}
+
+std::string take_unit(CommandLine& line, std::string_view value) {
+  line.unit = unit_named(value);
+  return line.unit == nullptr ? unit_refusal(value) : std::string();
+}
+
+std::string take_verbose(CommandLine& line, std::string_view /*value*/) {
+  line.verbose = true;
+  return {};
+}
+
+std::string take_dry_run(CommandLine& line, std::string_view /*value*/) {
+  line.dry_run = true;
+  return {};
+}
+
+std::string take_json(CommandLine& line, std::string_view /*value*/) {
+  line.json = true;
+  return {};
+}
+
+std::string take_help(CommandLine& line, std::string_view /*value*/) {
+  line.action = CommandLine::Action::Help;
+  return {};
+}
+
+std::string take_version(CommandLine& line, std::string_view /*value*/) {
+  line.action = CommandLine::Action::Version;
+  return {};
+}
+
+// The options, in the order --help lists them: one row an option.
+constexpr OptionRule Options[] = {
+    {"--span", nullptr, "VALUE", take_span, "the ground distance spanned by a coordinate distance of 1"},
+    {"--unit", nullptr, "UNIT", take_unit,
+     "its unit: m, ft, km, mi, deg or rad, or its key m, f, k, i, d, r"},
+    {"--verbose", "-v", nullptr, take_verbose, "a summary line for each file on standard error"},
+    {"--dry-run", nullptr, nullptr, take_dry_run,
+     "read and check the input as a conversion does, write nothing"},
+    {"--json", nullptr, nullptr, take_json, "a summary for each file as one JSON object on standard output"},
+    {"--help", "-h", nullptr, take_help, "this text"},
+    {"--version", nullptr, nullptr, take_version, "the version"},
+};
+
+const OptionRule* option_named(std::string_view name) {
+  for (const OptionRule& rule : Options)
+    if (name == rule.name || (rule.short_name != nullptr && name == rule.short_name)) return &rule;
+  return nullptr;
+}
+
+// What the data read from standard input, or several inputs, leave
+// unanswered: the options that must answer instead. A dry run asks nothing.
 std::string missing_answers(const CommandLine& line) {
+  if (line.dry_run) return {};
   if (!line.span && line.unit == nullptr) return "--span and --unit";
   if (!line.span) return "--span";
   if (line.unit == nullptr) return "--unit";
   return {};
+}
+
+std::string folded(std::string text) {
+  for (char& ch : text)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return text;
+}
+
+// Two inputs converted into one directory under the same output names would
+// replace each other's outputs: refused before anything is written. Names
+// are compared without regard to case, as the host finds DOS names.
+std::string same_outputs(const CommandLine& line) {
+  std::vector<std::pair<std::string, const std::string*>> taken;
+  for (const std::string& in : line.in_files) {
+    OutputArgument argument = output_argument_for(in, line.out_file);
+    if (!argument.refusal.empty()) continue;
+    OutputNames names = output_names(argument.name, ".VEC", ".DVC");
+    if (!names.refusal.empty()) continue;
+    for (const auto& [name, other] : taken)
+      if (name == folded(names.first))
+        return "'" + *other + "' and '" + in + "' would both be written as " + names.first + " and " +
+               names.second;
+    taken.emplace_back(folded(names.first), &in);
+  }
+  return {};
+}
+
+// The file arguments, once the options are read.
+CommandLine with_files(CommandLine line, std::vector<std::string> files) {
+  switch (files.size()) {
+    case 0:
+      line.action = CommandLine::Action::Interactive;
+      return line;
+    case 1:
+      line.action = CommandLine::Action::Usage;
+      line.refusal = "missing OUTFILE after '" + files[0] + "'";
+      return line;
+    default:
+      break;
+  }
+  line.action = CommandLine::Action::Convert;
+  line.out_file = files.back();
+  files.pop_back();
+  line.in_files = std::move(files);
+  if (line.in_files.size() > 1) {
+    if (!names_directory(line.out_file))
+      return refused(
+          "target '" + line.out_file + "' is not a directory: several inputs are converted into one", true);
+    std::string missing = missing_answers(line);
+    if (!missing.empty()) return refused("converting several files needs " + missing, false);
+    std::string clash = same_outputs(line);
+    if (!clash.empty()) return refused(clash, false);
+  }
+  for (const std::string& in : line.in_files) {
+    if (in != "-") continue;
+    std::string missing = missing_answers(line);
+    if (!missing.empty()) return refused("reading the data from standard input needs " + missing, false);
+  }
+  return line;
 }
 
 }  // namespace
@@ -40,54 +170,69 @@ CommandLine read_command_line(int argc, const char* const* argv) {
       options_ended = true;
       continue;
     }
-    if (argument == "-h" || argument == "--help") {
-      line.action = CommandLine::Action::Help;
-      return line;
-    }
-    if (argument == "--version") {
-      line.action = CommandLine::Action::Version;
-      return line;
-    }
     std::string_view name = argument.substr(0, argument.find('='));
-    if (name != "--span" && name != "--unit")
+    const OptionRule* rule = option_named(name);
+    if (rule == nullptr || (rule->value_name == nullptr && name.size() < argument.size()))
       return refused("unknown option '" + std::string(argument) + "'", true);
     std::string_view value;
-    if (name.size() < argument.size()) {
-      value = argument.substr(name.size() + 1);
-    } else if (at + 1 < argc) {
-      value = argv[++at];
-    } else {
-      return refused("option '" + std::string(name) + "' needs a value", true);
+    if (rule->value_name != nullptr) {
+      if (name.size() < argument.size()) {
+        value = argument.substr(name.size() + 1);
+      } else if (at + 1 < argc) {
+        value = argv[++at];
+      } else {
+        return refused("option '" + std::string(name) + "' needs a value", true);
+      }
     }
-    if (name == "--span") {
-      double span = 0;
-      std::string refusal = read_span(value, span);
-      if (!refusal.empty()) return refused(refusal, false);
-      line.span = span;
-    } else {
-      line.unit = unit_named(value);
-      if (line.unit == nullptr) return refused(unit_refusal(value), false);
-    }
+    std::string refusal = rule->apply(line, value);
+    if (!refusal.empty()) return refused(refusal, false);
+    // --help and --version answer at once, whatever else is given.
+    if (line.action == CommandLine::Action::Help || line.action == CommandLine::Action::Version) return line;
   }
+  return with_files(std::move(line), std::move(files));
+}
 
-  switch (files.size()) {
-    case 0:
-      line.action = CommandLine::Action::Interactive;
-      return line;
-    case 1:
-      line.action = CommandLine::Action::Usage;
-      return line;
-    case 2:
-      break;
-    default:
-      return refused("more than two file arguments: only INFILE and OUTFILE follow the options", true);
+OutputArgument output_argument_for(const std::string& in_file, const std::string& out_file) {
+  if (!names_directory(out_file)) return {out_file, {}};
+  if (in_file == "-")
+    return {{}, "The output directory \"" + out_file + "\" needs a file name: standard input has none"};
+  std::string directory = out_file;
+  if (!is_path_separator(directory.back())) directory += '/';
+  return {directory + std::string(last_part(in_file)), {}};
+}
+
+std::string help_text() {
+  std::string text =
+      "Usage: kavlor [OPTIONS] [INFILE OUTFILE]\n"
+      "  or:  kavlor [OPTIONS] INFILE... DIRECTORY\n"
+      "Convert ARC/Info ungenerate files (.UNG) into IDRISI vector files (.VEC and .DVC).\n"
+      "Without file arguments a welcome screen and a dialogue ask for the files.\n"
+      "\n"
+      "Options, before the file arguments (-- ends them):\n";
+  for (const OptionRule& rule : Options) {
+    std::string names = rule.short_name != nullptr ? std::string(rule.short_name) + ", " : "    ";
+    names += rule.name;
+    if (rule.value_name != nullptr) names += std::string(" ") + rule.value_name;
+    names.resize(std::max<std::size_t>(names.size() + 2, 18), ' ');
+    text += "  " + names + rule.help + "\n";
   }
-  line.action = CommandLine::Action::Convert;
-  line.in_file = files[0];
-  line.out_file = files[1];
-  if (line.in_file == "-") {
-    std::string missing = missing_answers(line);
-    if (!missing.empty()) return refused("reading the data from standard input needs " + missing, false);
-  }
-  return line;
+  text +=
+      "\n"
+      "Given both --span and --unit, nothing is asked and the terminal is left\n"
+      "alone. An INFILE of - reads the data from standard input; it, and several\n"
+      "inputs, need both (but for a dry run, which asks nothing).\n"
+      "\n"
+      "The outputs: the extension of OUTFILE's last part (from its last full stop)\n"
+      "is replaced by .VEC and .DVC, which are appended where it has none:\n"
+      "out/roads.ung gives out/roads.VEC and out/roads.DVC. An OUTFILE that is a\n"
+      "directory, or ends in /, takes the input's own name inside it.\n"
+      "\n"
+      "Exit status: 0 converted; 1 failed, that file's outputs not written (with\n"
+      "several inputs: any of them); 2 a usage error (a missing OUTFILE, an unknown\n"
+      "option, a bad value); 128+N interrupted by signal N.\n"
+      "\n"
+      "Examples:\n"
+      "  kavlor --span 1 --unit m -v data/*.ung out/\n"
+      "  zcat roads.ung.gz | kavlor --span 1 --unit m - roads.ung\n";
+  return text;
 }

@@ -5,29 +5,57 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct CommandLine {
   enum class Action {
     Interactive,  // no file argument: the welcome screen and the dialogue
-    Convert,      // INFILE and OUTFILE
+    Convert,      // INFILE OUTFILE, or INFILE... DIRECTORY
     Usage,        // exactly one file argument: the usage line, status 2
     Help,         // -h, --help
     Version,      // --version
-    Refused,      // an unknown option, a bad value, too many files
+    Refused,      // an unknown option, a bad value, a wrong set of files
   };
   Action action = Action::Interactive;
-  std::string in_file;
+  // Convert: the inputs in the order given, and the output argument (a
+  // directory when there are several inputs).
+  std::vector<std::string> in_files;
   std::string out_file;
   // --span and --unit: the answers to the documentation file's questions,
   // the unit as that file writes it.
   std::optional<double> span;
   const char* unit = nullptr;
-  // Refused: the message, and whether the usage line follows it.
+  // -v/--verbose: a summary line a file on standard error; --json: a JSON
+  // object a file on standard output; --dry-run: read and check, write
+  // nothing.
+  bool verbose = false;
+  bool json = false;
+  bool dry_run = false;
+  // Refused and Usage: the message, and whether the usage line follows it.
   std::string refusal;
   bool show_usage = false;
+
+  // Whether the run may ask something, and so needs the terminal: a dry
+  // run asks only the dialogue's questions.
+  [[nodiscard]] bool asks() const {
+    return action == Action::Interactive || (!dry_run && (!span || unit == nullptr));
+  }
 };
 
-// Options are GNU-style: "--span VALUE" or "--span=VALUE", "--unit UNIT" or
-// "--unit=UNIT", -h, --help and --version, anywhere before "--"; every other
-// argument, and "-" alone, is a file argument.
+// Options are GNU-style: "--span VALUE" or "--span=VALUE", short ones
+// alone ("-v"), anywhere before "--"; every other argument, and "-" alone,
+// is a file argument.
 CommandLine read_command_line(int argc, const char* const* argv);
+
+// The name the outputs of `in_file` are named after, from the output
+// argument: the argument itself, or, when it names a directory, the input's
+// own name inside it. `refusal` is set when there is none.
+struct OutputArgument {
+  std::string name;
+  std::string refusal;
+};
+OutputArgument output_argument_for(const std::string& in_file, const std::string& out_file);
+
+// The usage line that a wrong call shows, and the text of --help.
+extern const char* const UsageLine;
+std::string help_text();

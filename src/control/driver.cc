@@ -8,9 +8,9 @@
 
 #include "control/command_line.h"
 #include "control/failure_report.h"
+#include "control/summary.h"
 #include "dialogue/dialogue.h"
 #include "failure/run_end.h"
-#include "host/host_files.h"
 #include "host/output_names.h"
 #include "input/input_opening.h"
 #include "input/line_reader.h"
@@ -24,24 +24,6 @@
 #endif
 
 namespace {
-
-constexpr std::string_view UsageLine = "\r\n\t   KAVLOR [InFile OutFile]\r\n";
-
-constexpr std::string_view HelpText =
-    "Options, before the file arguments (-- ends them):\n"
-    "  --span VALUE  the ground distance spanned by a coordinate distance of 1\n"
-    "  --unit UNIT   its unit: m, ft, km, mi, deg or rad, or its key m, f, k, i, d, r\n"
-    "  -h, --help    this text\n"
-    "  --version     the version\n"
-    "Given both --span and --unit, nothing is asked. An INFILE of - reads the\n"
-    "data from standard input, and then both are needed.\n"
-    "\n"
-    "Exit status: 0 converted; 1 failed, no output written; 2 a usage error\n"
-    "(one file argument, an unknown option or a bad value); 128+N interrupted\n"
-    "by signal N.\n"
-    "\n"
-    "Example:\n"
-    "  zcat roads.ung.gz | kavlor --span 1 --unit m - roads.ung\n";
 
 // Help and version: text on standard output, which a script may have sent
 // somewhere that cannot take it.
@@ -57,7 +39,7 @@ int answer_on_output(std::string_view text, const console::Streams& streams) {
 int answer_without_run(const CommandLine& line, const console::Streams& streams) {
   switch (line.action) {
     case CommandLine::Action::Help:
-      return answer_on_output(std::string(UsageLine) + std::string(HelpText), streams);
+      return answer_on_output(help_text(), streams);
     case CommandLine::Action::Version:
       return answer_on_output("kavlor " KAVLOR_VERSION "\n", streams);
     case CommandLine::Action::Refused:
@@ -66,28 +48,22 @@ int answer_without_run(const CommandLine& line, const console::Streams& streams)
       if (line.show_usage) console::write_all(streams.err, UsageLine);
       return exit_status::Usage;
     default:
+      console::use_streams(streams);
+      console::error_message(line.refusal);
       console::write_all(streams.out, UsageLine);
       return exit_status::Usage;
   }
 }
 
-// An output argument that names a directory, existing or ending in a
-// separator, takes the input's own name inside it.
-std::string output_name(const std::string& in, const std::string& out) {
-  if (!names_directory(out)) return out;
-  if (in == "-") fail("The output directory \"" + out + "\" needs a file name: standard input has none");
-  std::string directory = out;
-  if (!is_path_separator(directory.back())) directory += '/';
-  return directory + std::string(last_part(in));
-}
-
-void name_files_from_arguments(const CommandLine& line, const console::Streams& streams) {
+void name_files_from_arguments(const std::string& in_file, const std::string& out_file,
+                               const console::Streams& streams) {
   console::clrscr();
-  State.InPath = line.in_file;
-  if (line.in_file == "-") State.InputDescriptor = streams.in;
-  std::string out = output_name(line.in_file, line.out_file);
-  OutputNames names = output_names(out, ".VEC", ".DVC");
-  if (!names.refusal.empty()) fail("The output file name \"" + out + "\" " + names.refusal);
+  State.InPath = in_file;
+  if (in_file == "-") State.InputDescriptor = streams.in;
+  OutputArgument out = output_argument_for(in_file, out_file);
+  if (!out.refusal.empty()) fail(out.refusal);
+  OutputNames names = output_names(out.name, ".VEC", ".DVC");
+  if (!names.refusal.empty()) fail("The output file name \"" + out.name + "\" " + names.refusal);
   State.Size = static_cast<std::ptrdiff_t>(names.kept);
   State.VecOutPath = names.first;
   State.DvcOutPath = names.second;
@@ -99,16 +75,95 @@ void name_files_interactively() {
   if (State.OutFilenameOK != 'Y') Get_Filenames(-1);
 }
 
-void convert() {
-  Recover_Out_Files();
-  Open_In_File();
-  Open_Out_File();
+void read_input() {
   if (State.File_ID == 'P')
     Point_Read();
   else
     Line_Read();
+}
+
+void convert() {
+  Recover_Out_Files();
+  Open_In_File();
+  Open_Out_File();
+  read_input();
   Make_DVC();
   Finalize();
+}
+
+// Everything a conversion reads and checks, and nothing written.
+void check() {
+  Open_In_File();
+  Open_Discarding_Out_Files();
+  read_input();
+  console::textmode(2);
+  console::clrscr();
+}
+
+// What a run tells of each file besides the conversion itself.
+struct Reports {
+  bool line = false;
+  bool json = false;
+  // JSON for standard output, kept back while the screen is drawn on it.
+  std::string json_kept_back;
+};
+
+void report(Reports& reports, SummaryKind kind, const std::string& failure, const console::Streams& streams) {
+  if (reports.line && kind != SummaryKind::Failed) console::error_message(summary_line(kind));
+  if (!reports.json) return;
+  std::string json = summary_json(kind, failure);
+  if (console::drawing())
+    reports.json_kept_back += json;
+  else
+    console::write_all(streams.out, json);
+}
+
+// One file, from the naming to the closed outputs, on a fresh conversion
+// state; null `in_file`: named through the dialogue. Returns its exit status.
+int run_one(const CommandLine& line, const std::string* in_file, Reports& reports,
+            const console::Streams& streams) {
+  State = ConversionState{};
+  State.GivenSpan = line.span;
+  State.GivenUnit = line.unit;
+  int status = exit_status::Completed;
+  std::string failure;
+  try {
+    try {
+      if (in_file != nullptr)
+        name_files_from_arguments(*in_file, line.out_file, streams);
+      else
+        name_files_interactively();
+      if (line.dry_run)
+        check();
+      else
+        convert();
+    } catch (const std::bad_alloc&) {
+      // Tables and buffers grow with the input; a file beyond what memory
+      // holds fails like any other, with its temporary outputs removed.
+      fail("There is not enough memory to convert " +
+           (State.InPath.empty() ? std::string("the file") : State.InPath));
+    }
+  } catch (const RunEnd& ending) {
+    status = ending.status;
+    failure = ending_text(ending);
+    try {
+      show_ending(ending);
+    } catch (const RunEnd&) {
+      // The pause after the message met the end of the input: the run ends
+      // all the same, with the status of its failure.
+    }
+  }
+  // Streams still open belong to a run that did not complete: closing them
+  // leaves no output file behind.
+  State.Input.reset();
+  State.VecOutput.reset();
+  State.DvcOutput.reset();
+  if (in_file != nullptr && State.InPath.empty()) State.InPath = *in_file;
+  SummaryKind kind = status != exit_status::Completed ? SummaryKind::Failed
+                     : line.dry_run                   ? SummaryKind::Checked
+                                                      : SummaryKind::Converted;
+  report(reports, kind, failure, streams);
+  return status;
 }
 
 }  // namespace
@@ -126,38 +181,25 @@ int run(int argc, const char* const* argv, const console::Streams& streams) {
   bool runs = line.action == CommandLine::Action::Convert || line.action == CommandLine::Action::Interactive;
   if (!runs) return answer_without_run(line, streams);
 
-  State = ConversionState{};
-  State.GivenSpan = line.span;
-  State.GivenUnit = line.unit;
-  console::open(streams);
+  // A run given every answer asks nothing, and leaves the terminal alone.
+  console::open(streams, line.asks());
+  Reports reports;
   int status = exit_status::Completed;
-  try {
-    try {
-      if (line.action == CommandLine::Action::Convert)
-        name_files_from_arguments(line, streams);
-      else
-        name_files_interactively();
-      convert();
-    } catch (const std::bad_alloc&) {
-      // Tables and buffers grow with the input; a file beyond what memory
-      // holds fails like any other, with its temporary outputs removed.
-      fail("There is not enough memory to convert " +
-           (State.InPath.empty() ? std::string("the file") : State.InPath));
-    }
-  } catch (const RunEnd& ending) {
-    status = ending.status;
-    try {
-      show_ending(ending);
-    } catch (const RunEnd&) {
-      // The pause after the message met the end of the input: the run ends
-      // all the same, with the status of its failure.
+  if (line.action == CommandLine::Action::Interactive) {
+    // The person at the screen sees what was written once it is restored.
+    reports.line = line.verbose || console::drawing();
+    reports.json = line.json;
+    status = run_one(line, nullptr, reports, streams);
+  } else {
+    reports.line = line.verbose;
+    reports.json = line.json;
+    // Each file converts or fails on its own; the run fails if any did.
+    for (const std::string& in_file : line.in_files) {
+      int file_status = run_one(line, &in_file, reports, streams);
+      if (status == exit_status::Completed) status = file_status;
     }
   }
-  // Streams still open belong to a run that did not complete: closing them
-  // leaves no output file behind.
-  State.Input.reset();
-  State.VecOutput.reset();
-  State.DvcOutput.reset();
   console::close();
+  if (!reports.json_kept_back.empty()) console::write_all(streams.out, reports.json_kept_back);
   return status;
 }

@@ -46,3 +46,17 @@ void show_ending(const RunEnd& ending) {
       return;
   }
 }
+
+std::string ending_text(const RunEnd& ending) {
+  switch (ending.shown) {
+    case Shown::Nothing:
+      return {};
+    case Shown::Failure:
+      return ending.message;
+    case Shown::NotOpened:
+      return ending.message + " was not opened! " + ending.detail;
+    case Shown::StatusLine:
+      return ending.detail;
+  }
+  return {};
+}

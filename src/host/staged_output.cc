@@ -525,6 +525,7 @@ void StagedOutput::flush() {
   const char* data = buffer_.get();
   auto left = static_cast<std::size_t>(next_ - data);
   next_ = buffer_.get();
+  if (discards_) return;
   while (left > 0) {
     ssize_t written = retry_interrupted([&] { return host_files().write(fd_, data, left); });
     if (written < 0) fail_writing(reason_of(errno));
@@ -536,6 +537,7 @@ void StagedOutput::flush() {
 
 void StagedOutput::write_at(std::uint64_t offset, std::string_view bytes) {
   flush();
+  if (discards_) return;
   while (!bytes.empty()) {
     ssize_t written = retry_interrupted(
         [&] { return host_files().pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });

@@ -44,6 +44,10 @@ class StagedOutput : public WriteRoom<StagedOutput> {
   StagedOutput(const StagedOutput&) = delete;
   StagedOutput& operator=(const StagedOutput&) = delete;
 
+  // From now on what is written is dropped, for a run that only checks
+  // that it could write: such a file is never moved into place.
+  void discard_writes() { discards_ = true; }
+
   // Whether the staged file has no name (until its moves give it one).
   bool unnamed() const { return unnamed_; }
 
@@ -93,6 +97,7 @@ class StagedOutput : public WriteRoom<StagedOutput> {
   int lock_fd_ = -1;
   int slot_ = -1;
   bool unnamed_ = true;
+  bool discards_ = false;
   std::unique_ptr<char[]> buffer_;
 };
 

@@ -68,6 +68,12 @@ BinaryVectorFile& binary_vector_file() {
   return *binary_writer;
 }
 
+void Open_Discarding_Out_Files() {
+  Open_Out_File();
+  State.VecOutput->discard_writes();
+  State.DvcOutput->discard_writes();
+}
+
 void Point_Rite(std::size_t PointCount) {
   require_slots(PointCount);
   StagedOutput& vec = vector_file();

@@ -15,6 +15,9 @@ void Open_Out_File();
 BinaryVectorFile* binary_vector_writer();
 // The same, for a caller that writes the binary pair only.
 BinaryVectorFile& binary_vector_file();
+// The outputs of a run that writes nothing (--dry-run): staged and checked
+// as for a conversion, every record made and dropped, never put in place.
+void Open_Discarding_Out_Files();
 // The point record of the point in slot PointCount of the point table.
 void Point_Rite(std::size_t PointCount);
 // The line record of the current line from the vertices in slots 1 to

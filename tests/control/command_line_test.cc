@@ -166,12 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "HelpAfterTheFilesIsHelp",
              .args = {"WELLS.UNG", "--help"},
              .files = Untouched,
-             .out_start = UsageLine + std::string("Options")},
+             .out_start = "Usage: kavlor [OPTIONS] [INFILE OUTFILE]\n"},
         Case{.name = "HelpNamesTheOptions",
              .args = {"-h"},
              .files = Untouched,
-             .out_start = UsageLine +
-                          std::string("Options, before the file arguments (-- ends them):\n  --span VALUE")},
+             .out_start =
+                 "Usage: kavlor [OPTIONS] [INFILE OUTFILE]\n"
+                 "  or:  kavlor [OPTIONS] INFILE... DIRECTORY\n"
+                 "Convert ARC/Info ungenerate files (.UNG) into IDRISI vector files (.VEC and .DVC).\n"
+                 "Without file arguments a welcome screen and a dialogue ask for the files.\n"
+                 "\n"
+                 "Options, before the file arguments (-- ends them):\n"
+                 "      --span VALUE  the ground distance spanned by a coordinate distance of 1\n"},
         Case{.name = "Version", .args = {"--version"}, .files = Untouched, .out_start = "kavlor 1."},
         Case{.name = "HelpThatCannotBeWrittenFails",
              .args = {"--help"},
@@ -210,22 +216,23 @@ INSTANTIATE_TEST_SUITE_P(
              .status = 2,
              .files = Untouched,
              .err = "the unit \"miles\" is not one of m, ft, km, mi, deg, rad\n"},
-        Case{.name = "MoreThanTwoFiles",
-             .args = {"WELLS.UNG", "OUT.UNG", "extra"},
-             .input = "1\nm\n",
+        Case{.name = "SeveralFilesNotIntoADirectory",
+             .args = {"--span", "1", "--unit", "m", "WELLS.UNG", "OUT.UNG", "extra"},
              .status = 2,
              .files = Untouched,
-             .err = "more than two file arguments: only INFILE and OUTFILE follow the options\n" +
+             .err = "target 'extra' is not a directory: several inputs are converted into one\n" +
                     std::string(UsageLine)},
         Case{.name = "OneFileGivesTheUsageLine",
              .args = {"WELLS.UNG"},
              .status = 2,
              .files = Untouched,
+             .err = "missing OUTFILE after 'WELLS.UNG'\n",
              .out_start = UsageLine},
         Case{.name = "OneFileAfterOptionsGivesTheUsageLine",
              .args = {"--span", "1", "-"},
              .status = 2,
              .files = Untouched,
+             .err = "missing OUTFILE after '-'\n",
              .out_start = UsageLine}),
     CaseName);
 
@@ -295,9 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
              .setup = "exec 3<&0",
              .files = Converted,
              .dvc = {Point, Title + "/dev/fd/3\r\n"}},
+        // Given every answer, the run leaves the terminal alone: no screen
+        // and no pause after the message.
         Case{.name = "DataTypedAtATerminalAreRefused",
              .args = {"--span", "1", "--unit", "m", "-", "OUT.UNG"},
-             .input = "x",
              .at_terminal = true,
              .status = 1,
              .files = Untouched,
@@ -421,6 +429,44 @@ INSTANTIATE_TEST_SUITE_P(
              .status = 1,
              .files = {"WELLS.UNG", "out"},
              .err = "The output directory \"out/\" needs a file name: standard input has none\n"}),
+    CaseName);
+
+// Several inputs into a directory, as cp takes them: each converts or fails
+// on its own, and names that would clash are refused before anything is
+// written.
+INSTANTIATE_TEST_SUITE_P(
+    SeveralInputs, CommandLineRun,
+    testing::Values(
+        Case{.name = "EachIntoTheDirectory",
+             .args = {"--span", "1", "--unit", "m", "WELLS.UNG", "in/R.ung", "out"},
+             .setup = "mkdir in out && cp WELLS.UNG in/R.ung",
+             .files = {"WELLS.UNG", "in", "in/R.ung", "out", "out/R.DVC", "out/R.VEC", "out/WELLS.DVC",
+                       "out/WELLS.VEC"}},
+        Case{.name = "OneFailsAloneAndTheRunFails",
+             .args = {"--span", "1", "--unit", "m", "missing.ung", "WELLS.UNG", "BAD.UNG", "out/"},
+             .setup = "mkdir out && printf '1 2\\r\\nEND\\r\\n' >BAD.UNG",
+             .status = 1,
+             .files = {"BAD.UNG", "WELLS.UNG", "out", "out/WELLS.DVC", "out/WELLS.VEC"},
+             .err = "missing.ung was not opened! No such file or directory\n"
+                    "BAD.UNG:2: expected the Y coordinate of point 1, found \"END\" (the file looks "
+                    "like a line file without its final END)\n"},
+        Case{.name = "DryRunNeedsNoAnswersAndWritesNothing",
+             .args = {"--dry-run", "WELLS.UNG", "in/R.ung", "out"},
+             .setup = "mkdir in out && cp WELLS.UNG in/R.ung",
+             .files = {"WELLS.UNG", "in", "in/R.ung", "out"}},
+        Case{.name = "NeedBothAnswers",
+             .args = {"--span", "1", "WELLS.UNG", "WELLS.UNG", "out"},
+             .setup = "mkdir out",
+             .status = 2,
+             .files = {"WELLS.UNG", "out"},
+             .err = "converting several files needs --unit\n"},
+        Case{.name = "SameOutputNamesRefusedBeforeAnyIsWritten",
+             .args = {"--span", "1", "--unit", "m", "WELLS.UNG", "a/wells.ung", "out"},
+             .setup = "mkdir a out && cp WELLS.UNG a/wells.ung",
+             .status = 2,
+             .files = {"WELLS.UNG", "a", "a/wells.ung", "out"},
+             .err = "'WELLS.UNG' and 'a/wells.ung' would both be written as out/wells.VEC and "
+                    "out/wells.DVC\n"}),
     CaseName);
 
 // A refused answer leaves the files that were under the output names as

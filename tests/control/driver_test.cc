@@ -20,16 +20,24 @@ TEST(Driver, OneArgumentPrintsUsageAndExitsWithTwo) {
   auto result = run_kavlor({"ROADS.UNG"}, "", dir.path());
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.out, UsageLine);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "kavlor: missing OUTFILE after 'ROADS.UNG'\n");
   EXPECT_TRUE(dir.entries().empty());
 }
 
+// --help in the usual form, LF line ends only, naming every option, the
+// naming rule and the exit statuses.
 TEST(Driver, HelpPrintsUsageAndSucceeds) {
   ScratchDirectory dir;
   for (const char* flag : {"-h", "--help"}) {
     auto result = run_kavlor({flag}, "", dir.path());
     EXPECT_EQ(result.exit_status, 0) << flag;
-    EXPECT_EQ(result.out.rfind(UsageLine, 0), 0u) << flag << ": " << result.out;
+    EXPECT_EQ(result.out.rfind("Usage: kavlor [OPTIONS] [INFILE OUTFILE]\n", 0), 0u)
+        << flag << ": " << result.out;
+    EXPECT_EQ(result.out.find('\r'), std::string::npos) << flag;
+    for (const char* text :
+         {"--span VALUE", "--unit UNIT", "-v, --verbose", "--dry-run", "--json", "-h, --help", "--version",
+          "INFILE... DIRECTORY", "replaced by .VEC and .DVC", "Exit status: 0"})
+      EXPECT_NE(result.out.find(text), std::string::npos) << text;
   }
 }
 

@@ -208,6 +208,15 @@ class TerminalRun : public ::testing::Test {
     PaneCapture screen = session.capture();
     for (int row = 1; row <= 24; ++row) expect_blank(screen, row, 1, 80, StartUp.bg);
   }
+  // After a completed interactive run the screen is cleared too, and the
+  // summary of the run stands at its top, in the terminal's colours.
+  static void expect_summary(TerminalSession& session, const std::string& summary) {
+    PaneCapture screen = session.capture();
+    std::string top = screen.text(1) + screen.text(2);
+    EXPECT_EQ(top.substr(0, summary.size()), summary) << screen.dump();
+    EXPECT_EQ(top.find_first_not_of(' ', summary.size()), std::string::npos) << screen.dump();
+    for (int row = 3; row <= 24; ++row) expect_blank(screen, row, 1, 80, StartUp.bg);
+  }
 
   ScratchDirectory scratch;
 };
@@ -265,7 +274,9 @@ TEST_F(TerminalRun, InteractiveRunAcceptsTheProposal) {
   session.key("M");
 
   EXPECT_EQ(session.wait_for_exit(Limit), 0);
-  expect_cleared(session);
+  expect_summary(session,
+                 "kavlor: .\\WELLS.UNG: wrote .\\WELLS.VEC and .\\WELLS.DVC: point, 2 features, 2 vertices, "
+                 "X -3.75 to 1000.5, Y 0.125 to 2000.25");
   EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"WELLS.DVC", "WELLS.UNG", "WELLS.VEC"}));
   EXPECT_EQ(scratch.read("WELLS.VEC"), WellsVec);
   EXPECT_EQ(scratch.read("WELLS.DVC"), wells_dvc(".\\WELLS.UNG"));
@@ -654,6 +665,85 @@ TEST_F(TerminalRun, AStopRestoresTheTerminalAndAContinueDrawsTheScreenAgain) {
     EXPECT_EQ(wait_for_status(session, screen), 0) << screen.dump();
     EXPECT_EQ(directory.read("WELLS.VEC"), WellsVec);
   }
+}
+
+// Stopped by SIGSTOP, continued by SIGCONT while still in the background
+// (the shell keeps the terminal), then brought back with fg: the screen is
+// drawn again at once, before any key.
+// bash sends no SIGCONT on fg to a job that it knows to be running.
+TEST_F(TerminalRun, ContinuedInTheBackgroundThenFgDrawsTheScreenAtOnce) {
+  KAVLOR_REQUIRE_TOOL(testing_support::tool_on_path("bash"), "bash");
+  scratch.write("WELLS.UNG", WellsUng);
+  ScratchDirectory records;
+  std::filesystem::path pid_file = records.path() / "pid";
+  TerminalSession session(testing_support::ShellCommand("PS1='$ ' exec bash --norc --noprofile -i"),
+                          scratch.path());
+  session.type("(" + testing_support::kavlor_child_command({}, pid_file) + "; echo \"stat\"\"us=$?\")");
+  session.key("Enter");
+  PaneCapture screen;
+  ASSERT_TRUE(session.wait_for(shows_welcome, screen, Limit)) << screen.dump();
+  int pid = testing_support::read_pid_file(pid_file);
+  ASSERT_GT(pid, 0);
+  ::kill(-::getpgid(pid), SIGSTOP);
+  ASSERT_TRUE(testing_support::wait_until([&] { return is_stopped(pid); }, Limit));
+  std::string tty = session.tty();
+  ASSERT_EQ(std::system(("stty sane < " + testing_support::shell_quoted(tty)).c_str()), 0);
+  ::kill(-::getpgid(pid), SIGCONT);
+  ASSERT_TRUE(testing_support::wait_until([&] { return !is_stopped(pid); }, Limit));
+  {
+    std::ofstream scribble(tty);
+    scribble << "\x1b[0m\x1b[2J\x1b[5;1Hscribbled over";
+  }
+  ASSERT_TRUE(session.wait_for_text("scribbled over", screen, Limit)) << screen.dump();
+  session.type("fg");
+  session.key("Enter");
+  EXPECT_TRUE(session.wait_for(shows_welcome, screen, Limit)) << screen.dump();
+  EXPECT_TRUE(testing_support::wait_until([&] { return !line_editing(tty); }, Limit));
+  session.key("x");
+  answer_dialogue(session, "input", ".", "WELLS.UNG");
+  session.key("y");
+  answer_questions(session, "1", "m");
+  EXPECT_EQ(wait_for_status(session, screen), 0) << screen.dump();
+  EXPECT_EQ(scratch.read("WELLS.VEC"), WellsVec);
+}
+
+// The modes of the terminal at `tty`, as stty prints them for setting again.
+std::string terminal_modes(const std::string& tty) {
+  std::string command = "stty -g < " + testing_support::shell_quoted(tty);
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string modes;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) modes.append(buffer, n);
+  ::pclose(pipe);
+  return modes;
+}
+
+// Runs given every answer ask nothing, so they leave the terminal alone:
+// started as background jobs of an interactive shell, where a read from the
+// terminal or a change of its modes would stop them, each one finishes.
+TEST_F(TerminalRun, RunsGivenEveryAnswerFinishAsBackgroundJobs) {
+  std::filesystem::create_directory(scratch.path() / "out");
+  constexpr int Jobs = 10;
+  for (int i = 0; i < Jobs; ++i) scratch.write("W" + std::to_string(i) + ".UNG", WellsUng);
+  TerminalSession session(testing_support::ShellCommand("PS1='$ ' exec /bin/sh -i"), scratch.path());
+  PaneCapture screen;
+  ASSERT_TRUE(session.wait_for_text("$ ", screen, Limit)) << screen.dump();
+  std::string before = terminal_modes(session.tty());
+  session.type("for f in W*.UNG; do " + testing_support::kavlor_command({"--span", "1", "--unit", "m"}) +
+               " \"$f\" out/ & done; wait; echo \"all\"\"done\"; jobs");
+  session.key("Enter");
+  ASSERT_TRUE(session.wait_for_text("alldone", screen, Limit)) << screen.dump();
+  for (int i = 0; i < Jobs; ++i) {
+    std::string name = "out/W" + std::to_string(i);
+    EXPECT_EQ(scratch.read(name + ".VEC"), WellsVec) << name;
+    EXPECT_NE(scratch.read(name + ".DVC").find("coord. unit : m\r\n"), std::string::npos) << name;
+  }
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(screen.text(row).find("Stopped"), std::string::npos) << screen.dump();
+    EXPECT_EQ(screen.text(row).find("Processing"), std::string::npos) << screen.dump();
+  }
+  EXPECT_EQ(terminal_modes(session.tty()), before);
 }
 
 // A resize in the middle of the dialogue, to a small window and back: the
