@@ -33,11 +33,11 @@ void show_ending(const RunEnd& ending) {
     case Shown::Nothing:
       return;
     case Shown::Failure:
-      show_failure(ending.file.empty() ? ending.message : located_text(ending), true);
+      show_failure(ending_text(ending), true);
       return;
     case Shown::NotOpened:
       // The system's reason follows on the same row.
-      show_failure(ending.message + " was not opened! " + ending.detail, ending.black_background);
+      show_failure(ending_text(ending), ending.black_background);
       return;
     case Shown::StatusLine:
       console::cprintf("%.*s", static_cast<int>(ending.message.size()), ending.message.data());
@@ -52,7 +52,7 @@ std::string ending_text(const RunEnd& ending) {
     case Shown::Nothing:
       return {};
     case Shown::Failure:
-      return ending.message;
+      return ending.file.empty() ? ending.message : located_text(ending);
     case Shown::NotOpened:
       return ending.message + " was not opened! " + ending.detail;
     case Shown::StatusLine:
