@@ -6,9 +6,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,6 +42,19 @@ int unnamed_file_in(const std::string& directory) {
   fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd >= 0) host_files().unlink(AT_FDCWD, pattern.c_str());
   return fd;
+}
+
+// The bytes still free on the file system of `fd`, or of `directory`; the
+// most there can be when the system does not say.
+std::size_t room_left(int fd) {
+  struct statvfs info {};
+  if (::fstatvfs(fd, &info) != 0) return SIZE_MAX;
+  return static_cast<std::size_t>(info.f_bavail) * info.f_frsize;
+}
+std::size_t room_in(const std::string& directory) {
+  struct statvfs info {};
+  if (::statvfs(directory.c_str(), &info) != 0) return 0;
+  return static_cast<std::size_t>(info.f_bavail) * info.f_frsize;
 }
 
 // A directory as the messages name it: whole, from the root.
@@ -81,10 +96,17 @@ class InputCopy {
     }
   }
 
-  // The finished copy, at its start; the source is closed.
+  // The finished copy, at its start; the source is closed. A copy that
+  // leaves less room beside the outputs than it takes itself would leave
+  // too little for them: it goes to the temporary directory where that has
+  // the room.
   int take() {
     host_files().close(source_);
     source_ = -1;
+    if (!in_temporary_directory_ && room_left(fd_) < size_ && room_in(temporary_directory()) > size_) {
+      full_directory_ = directory_;
+      move_to_temporary_directory();
+    }
     if (::lseek(fd_, 0, SEEK_SET) != 0) fail_here(errno);
     int fd = fd_;
     fd_ = -1;

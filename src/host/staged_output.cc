@@ -478,7 +478,8 @@ std::unique_ptr<StagedOutput> StagedOutput::create(std::string shown_name, const
     // then its permissions.
     if (host.fchown(file->fd_, existing.st_uid, existing.st_gid) != 0)
       host.fchown(file->fd_, static_cast<uid_t>(-1), existing.st_gid);
-    if (host.fchmod(file->fd_, existing.st_mode & 0777) != 0) {
+    // A file system without permissions (FAT) may refuse them.
+    if (host.fchmod(file->fd_, existing.st_mode & 0777) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
       reason = reason_of(errno);
       return nullptr;
     }

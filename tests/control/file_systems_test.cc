@@ -145,6 +145,21 @@ TEST(FullDisk, PipedInputIsCopiedToTheTemporaryDirectoryWhenTheOutputsDiskIsFull
   }
 }
 
+// A copy that fits beside the outputs but would leave them no room goes to
+// the temporary directory too.
+TEST(FullDisk, PipedInputThatWouldLeaveTheOutputsNoRoomIsCopiedToTheTemporaryDirectory) {
+  ScratchMount outputs(FileSystem::Tmpfs, 2);
+  KAVLOR_REQUIRE_MOUNT(outputs, FileSystem::Tmpfs);
+  ScratchDirectory temporary;
+  const std::string input = testing_support::generated_point_file(45000);
+  ASSERT_GT(input.size(), 1024u * 1024);
+  auto result =
+      testing_support::run_kavlor({"--span", "1", "--unit", "m", "-", "OUT.UNG"}, input, outputs.path(),
+                                  "export TMPDIR='" + temporary.path().string() + "'");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(entries_of(outputs.path()), (std::vector<std::string>{"OUT.DVC", "OUT.VEC"}));
+}
+
 // Output paths up to the longest the host takes (PATH_MAX less its NUL),
 // new or replacing old files: the staged files' names are longer still,
 // and are reached from their directory.
