@@ -41,6 +41,26 @@ std::string take_unit(CommandLine& line, std::string_view value) {
   return line.unit == nullptr ? unit_refusal(value) : std::string();
 }
 
+// "vec" or "vct", in any case.
+std::string take_format(CommandLine& line, std::string_view value) {
+  std::string lower;
+  for (char ch : value) lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  if (lower == "vec") {
+    line.format = OutputFormat::Text;
+  } else if (lower == "vct") {
+    line.format = OutputFormat::Binary;
+  } else {
+    return "the format \"" + std::string(value) + "\" is not one of vec, vct";
+  }
+  return {};
+}
+
+std::string take_ref_system(CommandLine& line, std::string_view value) {
+  std::string refusal = ref_system_refusal(value);
+  if (refusal.empty()) line.ref_system = value;
+  return refusal;
+}
+
 std::string take_verbose(CommandLine& line, std::string_view /*value*/) {
   line.verbose = true;
   return {};
@@ -71,6 +91,8 @@ constexpr OptionRule Options[] = {
     {"--span", nullptr, "VALUE", take_span, "the ground distance spanned by a coordinate distance of 1"},
     {"--unit", nullptr, "UNIT", take_unit,
      "its unit: m, ft, km, mi, deg or rad, or its key m, f, k, i, d, r"},
+    {"--format", nullptr, "FMT", take_format, "the outputs' format: vec (the default) or vct, see below"},
+    {"--ref-system", nullptr, "NAME", take_ref_system, "with vct, the reference system, see below"},
     {"--verbose", "-v", nullptr, take_verbose, "a summary line for each file on standard error"},
     {"--dry-run", nullptr, nullptr, take_dry_run,
      "read and check the input as a conversion does, write nothing"},
@@ -109,7 +131,8 @@ std::string same_outputs(const CommandLine& line) {
   for (const std::string& in : line.in_files) {
     OutputArgument argument = output_argument_for(in, line.out_file);
     if (!argument.refusal.empty()) continue;
-    OutputNames names = output_names(argument.name, ".VEC", ".DVC");
+    OutputExtensions extensions = extensions_of(line.format);
+    OutputNames names = output_names(argument.name, extensions.vector, extensions.documentation);
     if (!names.refusal.empty()) continue;
     for (const auto& [name, other] : taken)
       if (name == folded(names.first))
@@ -189,6 +212,10 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     // --help and --version answer at once, whatever else is given.
     if (line.action == CommandLine::Action::Help || line.action == CommandLine::Action::Version) return line;
   }
+  // The text format's documentation file has no line for it.
+  if (line.ref_system && line.format != OutputFormat::Binary)
+    return refused("--ref-system needs --format vct: the .DVC of --format vec names no reference system",
+                   false);
   return with_files(std::move(line), std::move(files));
 }
 
@@ -226,6 +253,11 @@ std::string help_text() {
       "is replaced by .VEC and .DVC, which are appended where it has none:\n"
       "out/roads.ung gives out/roads.VEC and out/roads.DVC. An OUTFILE that is a\n"
       "directory, or ends in /, takes the input's own name inside it.\n"
+      "\n"
+      "Formats: vec, the text .VEC and .DVC that IDRISI for DOS reads; vct, the\n"
+      "binary .vct and .vdc (IDRISI Vector A.1) that current IDRISI, QGIS and every\n"
+      "GDAL-based tool open. The reference system of vct: plane (the default),\n"
+      "latlong, utm-NNn or utm-NNs (zone 1 to 60), or an IDRISI .ref file's name.\n"
       "\n"
       "Exit status: 0 converted; 1 failed, that file's outputs not written (with\n"
       "several inputs: any of them); 2 a usage error (a missing OUTFILE, an unknown\n"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "state/conversion_state.h"
+
 struct CommandLine {
   enum class Action {
     Interactive,  // no file argument: the welcome screen and the dialogue
@@ -31,6 +33,10 @@ struct CommandLine {
   bool verbose = false;
   bool json = false;
   bool dry_run = false;
+  // --format and --ref-system: the outputs' format, and the binary pair's
+  // reference system.
+  OutputFormat format = OutputFormat::Text;
+  std::optional<std::string> ref_system;
   // Refused and Usage: the message, and whether the usage line follows it.
   std::string refusal;
   bool show_usage = false;

@@ -62,7 +62,8 @@ void name_files_from_arguments(const std::string& in_file, const std::string& ou
   if (in_file == "-") State.InputDescriptor = streams.in;
   OutputArgument out = output_argument_for(in_file, out_file);
   if (!out.refusal.empty()) fail(out.refusal);
-  OutputNames names = output_names(out.name, ".VEC", ".DVC");
+  OutputExtensions extensions = extensions_of(State.Format);
+  OutputNames names = output_names(out.name, extensions.vector, extensions.documentation);
   if (!names.refusal.empty()) fail("The output file name \"" + out.name + "\" " + names.refusal);
   State.Size = static_cast<std::ptrdiff_t>(names.kept);
   State.VecOutPath = names.first;
@@ -125,6 +126,8 @@ int run_one(const CommandLine& line, const std::string* in_file, Reports& report
   State = ConversionState{};
   State.GivenSpan = line.span;
   State.GivenUnit = line.unit;
+  State.Format = line.format;
+  if (line.ref_system) State.RefSystem = *line.ref_system;
   int status = exit_status::Completed;
   std::string failure;
   try {

@@ -20,7 +20,8 @@ std::string read_upper_cased_word() { return upper_cased(console::scan_word()); 
 std::string read_name(const char* direction, OutputNames& names) {
   for (;;) {
     std::string name = read_upper_cased_word();
-    names = output_names(name, ".VEC", ".DVC");
+    OutputExtensions extensions = extensions_of(State.Format);
+    names = output_names(name, extensions.vector, extensions.documentation);
     if (names.refusal.empty()) return name;
     console::cprintf("\"%s\" %s.", name.c_str(), names.refusal.c_str());
     console::cprintf("\r\n\r\nEnter the %s filename (and extension): ", direction);
@@ -53,7 +54,9 @@ void Intro() {
   console::cprintf("\r\n command) into IDRISI vector format files. The user must enter the path to   ");
   console::cprintf("\r\n the input file and then the filename itself (including extention). The user ");
   console::cprintf("\r\n may then accept the default, or change, the output path and filename of the ");
-  console::cprintf("\r\n generated IDRISI vector file (.VEC) and documentation file (.DVC).          ");
+  OutputExtensions extensions = extensions_of(State.Format);
+  console::cprintf("\r\n generated IDRISI vector file (%s) and documentation file (%s).          ",
+                   extensions.vector, extensions.documentation);
   console::cprintf("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
   console::textcolor(console::Red);
   console::textbackground(console::Black);

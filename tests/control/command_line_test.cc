@@ -236,6 +236,67 @@ INSTANTIATE_TEST_SUITE_P(
              .out_start = UsageLine}),
     CaseName);
 
+const std::string RefSystemsAccepted =
+    "\" is not one of plane, latlong, utm-NNn or utm-NNs (NN a zone from 1 to 60), or a name of your own "
+    "without blanks or colons\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CommandLineRun,
+    testing::Values(Case{.name = "VctWritesTheBinaryPair",
+                         .args = {"--format", "vct", "--span", "1", "--unit", "m", "WELLS.UNG", "OUT.UNG"},
+                         .files = {"OUT.vct", "OUT.vdc", "WELLS.UNG"}},
+                    Case{.name = "VctInAnyCaseWithItsReferenceSystem",
+                         .args = {"--ref-system=utm-31n", "--format=VCT", "WELLS.UNG", "OUT.UNG"},
+                         .input = "1\nm\n",
+                         .files = {"OUT.vct", "OUT.vdc", "WELLS.UNG"}},
+                    Case{.name = "VecIsTheTextPair",
+                         .args = {"--format", "vec", "WELLS.UNG", "OUT.UNG"},
+                         .input = "1\nm\n",
+                         .files = Converted,
+                         .dvc = {Point}},
+                    Case{.name = "UnknownFormat",
+                         .args = {"--format", "shp", "WELLS.UNG", "OUT.UNG"},
+                         .status = 2,
+                         .files = Untouched,
+                         .err = "the format \"shp\" is not one of vec, vct\n"},
+                    Case{
+                        .name = "RefSystemWithTheTextFormat",
+                        .args = {"--ref-system", "latlong", "WELLS.UNG", "OUT.UNG"},
+                        .status = 2,
+                        .files = Untouched,
+                        .err = "--ref-system needs --format vct: the .DVC of --format vec names no reference "
+                               "system\n"},
+                    Case{.name = "RefSystemMisspeltUtm",
+                         .args = {"--format", "vct", "--ref-system", "utm31n", "WELLS.UNG", "OUT.UNG"},
+                         .status = 2,
+                         .files = Untouched,
+                         .err = "the reference system \"utm31n" + RefSystemsAccepted},
+                    Case{.name = "RefSystemZoneOutOfRange",
+                         .args = {"--format", "vct", "--ref-system", "utm-61s", "WELLS.UNG", "OUT.UNG"},
+                         .status = 2,
+                         .files = Untouched,
+                         .err = "the reference system \"utm-61s" + RefSystemsAccepted},
+                    Case{.name = "RefSystemWithABlank",
+                         .args = {"--format", "vct", "--ref-system", "my plane", "WELLS.UNG", "OUT.UNG"},
+                         .status = 2,
+                         .files = Untouched,
+                         .err = "the reference system \"my plane" + RefSystemsAccepted},
+                    Case{.name = "RefSystemWithAColon",
+                         .args = {"--format", "vct", "--ref-system=a:b", "WELLS.UNG", "OUT.UNG"},
+                         .status = 2,
+                         .files = Untouched,
+                         .err = "the reference system \"a:b" + RefSystemsAccepted},
+                    Case{.name = "VctIntoADirectory",
+                         .args = {"--format", "vct", "WELLS.UNG", "out/"},
+                         .input = "1\nm\n",
+                         .setup = "mkdir out",
+                         .files = {"WELLS.UNG", "out", "out/WELLS.vct", "out/WELLS.vdc"}},
+                    Case{.name = "VctReplacesALongerExtension",
+                         .args = {"--format", "vct", "WELLS.UNG", "OUT.ungen"},
+                         .input = "1\nm\n",
+                         .files = {"OUT.vct", "OUT.vdc", "WELLS.UNG"}}),
+    CaseName);
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, CommandLineRun,
     testing::Values(

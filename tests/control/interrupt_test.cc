@@ -182,6 +182,27 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::ValuesIn(ending_signal_numbers())),
     [](const auto& test) { return signal_name(std::get<1>(test.param)) + name_of(std::get<0>(test.param)); });
 
+// The binary pair mid-conversion, its header's count not yet written: an
+// interrupt, or a kill, leaves nothing and keeps the files there before.
+TEST(BinaryPairInterrupt, LeavesNoFileAndKeepsTheOldOnes) {
+  for (int signal_number : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal_name(signal_number));
+    ScratchDirectory scratch;
+    std::filesystem::create_hard_link(LargeInput::file(), scratch.path() / "BIG.UNG");
+    scratch.write("OUT.vct", OldVec);
+    scratch.write("OUT.vdc", OldDvc);
+    std::vector<std::string> before = scratch.entries();
+    RunningKavlor program({"--format", "vct", "BIG.UNG", "OUT.UNG"}, scratch.path());
+    ASSERT_TRUE(
+        testing_support::wait_until([&] { return vector_file_begun(program.pid(), scratch); }, Limit));
+    interrupt_where_it_stands(program.pid(), signal_number);
+    EXPECT_EQ(program.wait().exit_status, 128 + signal_number);
+    EXPECT_EQ(scratch.entries(), before);
+    EXPECT_EQ(scratch.read("OUT.vct"), OldVec);
+    EXPECT_EQ(scratch.read("OUT.vdc"), OldDvc);
+  }
+}
+
 // Under nohup, or after trap '' INT, the caller has asked for a signal to
 // be ignored: the run ignores it too, and completes.
 TEST(IgnoredSignals, StayIgnored) {

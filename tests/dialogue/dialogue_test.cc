@@ -219,6 +219,24 @@ TEST_F(Dialogue, OutputModePromptsSayOutput) {
             padded("Accept default Output path and filename: \"D:\\OUT\\NEW.VEC\" (Y/N)? "));
 }
 
+// With the binary pair chosen, the welcome screen and the proposal name its
+// extensions; the rest of the texts stay as they are.
+TEST_F(Dialogue, BinaryPairIsProposedUnderItsExtensions) {
+  State.Format = OutputFormat::Binary;
+  answer("x\nc:\\data\n.ung\nroads.ung\n");
+  Intro();
+  EXPECT_EQ(console::screen().row_text(8),
+            padded(" generated IDRISI vector file (.vct) and documentation file (.vdc)."));
+  Propose_Names(1);
+  const Screen& screen = console::screen();
+  EXPECT_EQ(screen.row_text(7),
+            padded("\".UNG\" has nothing before its extension to name the .vct and .vdc files."));
+  EXPECT_EQ(screen.row_text(12),
+            padded("Accept default Output path and filename: \"C:\\DATA\\ROADS.vct\" (Y/N)? "));
+  EXPECT_EQ(State.VecOutPath, "C:\\DATA\\ROADS.vct");
+  EXPECT_EQ(State.DvcOutPath, "C:\\DATA\\ROADS.vdc");
+}
+
 TEST_F(Dialogue, NameWithNothingBeforeItsExtensionIsAskedForAgain) {
   answer("c:\\data\n.ung\nroads.ung\n");
   Propose_Names(1);

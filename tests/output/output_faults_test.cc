@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "console/console.h"
 #include "control/driver.h"
@@ -51,12 +52,15 @@ class OutputRuns : public testing_support::HeadlessConsole {
 
   // One run of "kavlor <input> <output>" answering span 1 and unit m, with
   // the file calls as the test has set them.
-  Outcome convert(const std::string& output = "OUT.UNG", const std::string& input = "IN.UNG") {
+  Outcome convert(const std::string& output = "OUT.UNG", const std::string& input = "IN.UNG",
+                  std::vector<const char*> options = {}) {
     answer("1\nm\n");
     std::string in = path(input);
     std::string out = path(output);
-    const char* argv[] = {"kavlor", in.c_str(), out.c_str()};
-    int status = run(3, argv, streams());
+    std::vector<const char*> argv{"kavlor"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {in.c_str(), out.c_str()});
+    int status = run(static_cast<int>(argv.size()), argv.data(), streams());
     host_files() = staged_calls();
     return {status, errors()};
   }
@@ -67,6 +71,9 @@ class OutputRuns : public testing_support::HeadlessConsole {
     for (const std::string& name : dir_.entries()) files[name] = dir_.read(name);
     return files;
   }
+
+  void expect_full_disk_changes_nothing(const std::vector<const char*>& options, const std::string& vec,
+                                        const std::string& dvc);
 
   void put_old_outputs() {
     dir_.write("OUT.VEC", OldVec);
@@ -107,33 +114,61 @@ void fill_disk_after(std::size_t budget) {
   };
 }
 
+// Runs with the disk full after every byte count in turn, up to the first
+// that completes: each fails and changes nothing.
+void OutputRuns::expect_full_disk_changes_nothing(const std::vector<const char*>& options,
+                                                  const std::string& vec, const std::string& dvc) {
+  const auto before = contents();
+  for (std::size_t budget = 0;; ++budget) {
+    fill_disk_after(budget);
+    Outcome outcome = convert("OUT.UNG", "IN.UNG", options);
+    if (outcome.status == 0) {
+      // The outputs, and the few bytes that write their moves down first.
+      std::size_t outputs = dir_.read(vec).size() + dir_.read(dvc).size();
+      EXPECT_GT(budget, outputs);
+      EXPECT_LT(budget, outputs + 64);
+      std::vector<std::string> expected{"IN.UNG", dvc, vec};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(dir_.entries(), expected);
+      break;
+    }
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    // Past the outputs, the record of the moves is what meets the full disk.
+    bool at_moves = outcome.errors.find("could not be put in place") != std::string::npos;
+    expect_failed_changing_nothing(outcome,
+                                   at_moves ? "could not be put in place: No space left on device"
+                                            : "could not be written: No space left on device",
+                                   before);
+    ASSERT_LT(budget, 100'000u);
+  }
+}
+
 TEST_P(OutputFaults, FullDiskAtEveryByteChangesNothing) {
   for (bool old_outputs : {false, true}) {
     if (old_outputs) put_old_outputs();
-    const auto before = contents();
-    for (std::size_t budget = 0;; ++budget) {
-      fill_disk_after(budget);
-      Outcome outcome = convert();
-      if (outcome.status == 0) {
-        // The outputs, and the few bytes that write their moves down first.
-        std::size_t outputs = dir_.read("OUT.VEC").size() + dir_.read("OUT.DVC").size();
-        EXPECT_GT(budget, outputs);
-        EXPECT_LT(budget, outputs + 64);
-        EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"IN.UNG", "OUT.DVC", "OUT.VEC"}));
-        break;
-      }
-      SCOPED_TRACE("budget " + std::to_string(budget));
-      // Past the outputs, the record of the moves is what meets the full disk.
-      bool at_moves = outcome.errors.find("could not be put in place") != std::string::npos;
-      expect_failed_changing_nothing(outcome,
-                                     at_moves ? "could not be put in place: No space left on device"
-                                              : "could not be written: No space left on device",
-                                     before);
-      ASSERT_LT(budget, 100'000u);
-    }
+    expect_full_disk_changes_nothing({}, "OUT.VEC", "OUT.DVC");
     std::filesystem::remove(path("OUT.VEC"));
     std::filesystem::remove(path("OUT.DVC"));
   }
+}
+
+// The binary pair: the feature count is written over the header at the
+// end, after the records; a full disk anywhere, or a failed write of the
+// count, changes nothing either.
+TEST_P(OutputFaults, BinaryPairOnAFullDiskOrWithAFailedCountChangesNothing) {
+  const std::vector<const char*> binary{"--format", "vct"};
+  dir_.write("OUT.vct", OldVec);
+  dir_.write("OUT.vdc", OldDvc);
+  const auto before = contents();
+  expect_full_disk_changes_nothing(binary, "OUT.vct", "OUT.vdc");
+  dir_.write("OUT.vct", OldVec);
+  dir_.write("OUT.vdc", OldDvc);
+  host_files().pwrite = [](int, const void*, size_t, off_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
+  expect_failed_changing_nothing(convert("OUT.UNG", "IN.UNG", binary),
+                                 "OUT.vct could not be written: Input/output error", before);
 }
 
 // Fails the `which`-th call (from 0) of those counted by `count_call`.
