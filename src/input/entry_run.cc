@@ -34,6 +34,27 @@ void write_records(const entries::SpanResult& result, RecordText& pending) {
   }
 }
 
+binary_record::Box box_of(const entries::Box& box) { return {box.min_x, box.max_x, box.min_y, box.max_y}; }
+
+// The records of one span for the binary pair, from the entries' values: a
+// whole entry at once, one that runs across spans in pieces.
+void write_values(const entries::SpanResult& result, bool points, BinaryVectorFile& binary) {
+  StagedOutput& vec = *State.VecOutput;
+  const double* xy = result.coordinates.data();
+  if (result.lead.vertices != 0) binary.add_vertices(xy + result.lead.begin, result.lead.vertices);
+  if (result.lead_closed) binary.end_entry(vec);
+  for (const entries::EntryValues& entry : result.entries) {
+    if (points)
+      binary.point(vec, entry.id, xy[entry.first], xy[entry.first + 1]);
+    else
+      binary.entry(vec, entry.id, xy + entry.first, entry.vertices, box_of(entry.box));
+  }
+  if (result.has_open) {
+    binary.start_entry(vec, result.end.id);
+    binary.add_vertices(xy + result.open.begin, result.open.vertices);
+  }
+}
+
 // The status texts of the last record written: the two texts show the
 // same record, which lets the status line draw a frame. Shown before the
 // records go out, so that a frame drawn shows them before they are written.
@@ -50,6 +71,8 @@ void read_entries(const EntryWords& words) {
   layout.lines = State.File_ID == 'L';
   layout.polygons = layout.lines && State.Polygons;
   layout.three_d = State.ThreeD;
+  BinaryVectorFile* binary = binary_vector_writer();
+  if (binary != nullptr) layout.form = entries::Form::Values;
   if (layout.three_d) console::error_message(input.name() + ": 3D input: Z values dropped");
 
   entries::SpanState state;
@@ -71,7 +94,10 @@ void read_entries(const EntryWords& words) {
     }
     vertices += result.vertices;
     show_counts(words, written, written);
-    write_records(result, pending);
+    if (binary != nullptr)
+      write_values(result, !layout.lines, *binary);
+    else
+      write_records(result, pending);
     bounds.fold(result.bounds);
     State.Feature_ID = result.end.id;
     input.pass(result.consumed, result.line_ends);

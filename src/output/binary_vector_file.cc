@@ -42,15 +42,23 @@ std::uint32_t counted(std::uint64_t count, const char* what) {
   return static_cast<std::uint32_t>(count);
 }
 
+void write_vertices(StagedOutput& file, const double* xy, std::uint64_t vertices) {
+  for (std::uint64_t at = 0; at < vertices;) {
+    std::uint64_t stop = std::min(vertices, at + VerticesAtOnce);
+    char* out = file.reserve((stop - at) * binary_record::VertexSize);
+    for (; at < stop; ++at) out = binary_record::write_vertex(out, xy[2 * at], xy[2 * at + 1]);
+    file.advance(out);
+  }
+}
+
 }  // namespace
 
 BinaryVectorFile::BinaryVectorFile(StagedOutput& file, ObjectType type) : type_(type) {
   file.advance(binary_record::write_header(file.reserve(binary_record::HeaderSize), type, 0));
 }
 
-void BinaryVectorFile::fold(double x, double y) {
-  Box point{x, x, y, y};
-  bounds_ = any_ ? merged(bounds_, point) : point;
+void BinaryVectorFile::fold(const Box& box) {
+  bounds_ = any_ ? merged(bounds_, box) : box;
   any_ = true;
 }
 
@@ -58,8 +66,22 @@ void BinaryVectorFile::count_feature() { counted(++features_, "features"); }
 
 void BinaryVectorFile::point(StagedOutput& file, std::int32_t id, double x, double y) {
   count_feature();
-  fold(x, y);
+  fold({x, x, y, y});
   file.advance(binary_record::write_point_record(file.reserve(binary_record::PointRecordSize), id, x, y));
+}
+
+void BinaryVectorFile::entry(StagedOutput& file, std::int32_t id, const double* xy, std::uint64_t vertices,
+                             const Box& box) {
+  if (type_ == ObjectType::Polygon || holding_) {
+    start_entry(file, id);
+    add_vertices(xy, vertices);
+    end_entry(file);
+    return;
+  }
+  // GDAL stops reading at a record without vertices and loses the rest.
+  if (vertices == 0) fail("Internal error: an entry without vertices reached the vector file");
+  fold(box);
+  write_line(file, id, xy, vertices, box);
 }
 
 void BinaryVectorFile::start_entry(StagedOutput& file, std::int32_t id) {
@@ -77,39 +99,39 @@ void BinaryVectorFile::start_entry(StagedOutput& file, std::int32_t id) {
 void BinaryVectorFile::end_entry(StagedOutput& file) {
   std::size_t start = part_starts_.back();
   std::size_t vertices = held_.size() / 2 - start;
-  // GDAL stops reading at a record without vertices and loses the rest.
   if (!holding_ || vertices == 0) fail("Internal error: an entry without vertices reached the vector file");
   Box part = box_of(held_.data() + 2 * start, vertices);
   held_box_ = start == 0 ? part : merged(held_box_, part);
-  bounds_ = any_ ? merged(bounds_, part) : part;
-  any_ = true;
+  fold(part);
   if (type_ != ObjectType::Polygon) write_held(file);
+}
+
+void BinaryVectorFile::write_line(StagedOutput& file, std::int32_t id, const double* xy,
+                                  std::uint64_t vertices, const Box& box) {
+  count_feature();
+  std::uint32_t total = counted(vertices, "vertices in one record");
+  file.advance(binary_record::write_line_head(file.reserve(binary_record::LineHeadSize), id, box, total));
+  write_vertices(file, xy, vertices);
 }
 
 void BinaryVectorFile::write_held(StagedOutput& file) {
   holding_ = false;
-  count_feature();
   std::size_t vertices = held_.size() / 2;
+  if (type_ != ObjectType::Polygon) {
+    write_line(file, held_id_, held_.data(), vertices, held_box_);
+    return;
+  }
+  count_feature();
   std::uint32_t total = counted(vertices, "vertices in one record");
-  if (type_ == ObjectType::Polygon) {
-    auto parts = static_cast<std::uint32_t>(part_starts_.size());
-    file.advance(binary_record::write_polygon_head(file.reserve(binary_record::PolygonHeadSize), held_id_,
-                                                   held_box_, parts, total));
-    for (std::size_t part = 0; part < parts; ++part) {
-      std::size_t end = part + 1 < parts ? part_starts_[part + 1] : vertices;
-      char* out = file.reserve(binary_record::CountSize);
-      file.advance(binary_record::write_count(out, static_cast<std::uint32_t>(end - part_starts_[part])));
-    }
-  } else {
-    file.advance(binary_record::write_line_head(file.reserve(binary_record::LineHeadSize), held_id_,
-                                                held_box_, total));
+  auto parts = static_cast<std::uint32_t>(part_starts_.size());
+  file.advance(binary_record::write_polygon_head(file.reserve(binary_record::PolygonHeadSize), held_id_,
+                                                 held_box_, parts, total));
+  for (std::size_t part = 0; part < parts; ++part) {
+    std::size_t end = part + 1 < parts ? part_starts_[part + 1] : vertices;
+    char* out = file.reserve(binary_record::CountSize);
+    file.advance(binary_record::write_count(out, static_cast<std::uint32_t>(end - part_starts_[part])));
   }
-  for (std::size_t at = 0; at < vertices;) {
-    std::size_t stop = std::min(vertices, at + VerticesAtOnce);
-    char* out = file.reserve((stop - at) * binary_record::VertexSize);
-    for (; at < stop; ++at) out = binary_record::write_vertex(out, held_[2 * at], held_[2 * at + 1]);
-    file.advance(out);
-  }
+  write_vertices(file, held_.data(), vertices);
 }
 
 void BinaryVectorFile::finish(StagedOutput& file) {

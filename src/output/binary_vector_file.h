@@ -23,14 +23,23 @@ class BinaryVectorFile {
   // A point record, at once.
   void point(StagedOutput& file, std::int32_t id, double x, double y);
 
-  // A line, or a polygon's ring: its ID, then its vertices, then its end.
-  // A ring with the ID IslandId becomes a further part, a hole, of the
-  // polygon before it; so a polygon is written only when the next ring
-  // that is none of its islands starts, or at finish().
+  // A whole line or polygon ring: its vertices as X, Y pairs at `xy`, and
+  // their box. A line is written at once; a ring with the ID IslandId
+  // becomes a further part, a hole, of the polygon before it, so a polygon
+  // is written only when the next ring that is none of its islands comes,
+  // or at finish().
+  void entry(StagedOutput& file, std::int32_t id, const double* xy, std::uint64_t vertices,
+             const binary_record::Box& box);
+
+  // The same for an entry whose vertices come in pieces: its ID, then its
+  // vertices, then its end.
   void start_entry(StagedOutput& file, std::int32_t id);
   void add_vertex(double x, double y) {
     held_.push_back(x);
     held_.push_back(y);
+  }
+  void add_vertices(const double* xy, std::uint64_t vertices) {
+    held_.insert(held_.end(), xy, xy + 2 * vertices);
   }
   void end_entry(StagedOutput& file);
 
@@ -43,7 +52,9 @@ class BinaryVectorFile {
   std::uint64_t features() const { return features_; }
 
  private:
-  void fold(double x, double y);
+  void fold(const binary_record::Box& box);
+  void write_line(StagedOutput& file, std::int32_t id, const double* xy, std::uint64_t vertices,
+                  const binary_record::Box& box);
   void write_held(StagedOutput& file);
   void count_feature();
 

@@ -77,10 +77,6 @@ void Open_Discarding_Out_Files() {
 void Point_Rite(std::size_t PointCount) {
   require_slots(PointCount);
   StagedOutput& vec = vector_file();
-  if (binary_writer) {
-    binary_writer->point(vec, State.Feature_ID, State.PointX[PointCount], State.PointY[PointCount]);
-    return;
-  }
   vec.advance(vector_record::write_point_record(vec.reserve(vector_record::PointRecordRoom), State.Feature_ID,
                                                 State.PointX[PointCount], NoText, State.PointY[PointCount],
                                                 NoText));
@@ -99,11 +95,6 @@ void Line_Rite(std::size_t VertexCount) {
   // The record is formatted from the vertex table, which holds one run.
   require_slots(VertexCount);
   StagedOutput& vec = vector_file();
-  // The binary writer has had the vertices one by one.
-  if (binary_writer) {
-    binary_writer->end_entry(vec);
-    return;
-  }
   vec.advance(vector_record::write_line_header(vec.reserve(vector_record::HeaderRoom), State.Feature_ID,
                                                VertexCount));
   for (std::size_t Counter = 1; Counter <= VertexCount; ++Counter) {
