@@ -105,10 +105,13 @@ void Line_Rite(std::size_t VertexCount) {
 }
 
 void Terminator_Rite() {
-  if (binary_writer)
+  if (binary_writer) {
     binary_writer->finish(vector_file());
-  else
+    // Islands are parts of their polygon's record, not features of their own.
+    State.FeatureCount = binary_writer->features();
+  } else {
     vector_file().write("0 0\r\n");
+  }
 }
 
 void Close_Out_Files() {
