@@ -359,7 +359,7 @@ std::string roll_back(const Target& first, const Target& second, const MovesReco
 // Removes the hidden files of `name` that no living run holds: a run killed
 // while it staged them. A living run holds its own locked, or holds the
 // directory's lock while they are not, as this run does now.
-void remove_abandoned(int directory, const std::string& name, const std::vector<std::string>& kept) {
+void remove_abandoned(int directory, const std::vector<std::string>& names) {
   HostFileCalls& host = host_files();
   int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
@@ -368,15 +368,18 @@ void remove_abandoned(int directory, const std::string& name, const std::vector<
     ::close(listing);
     return;
   }
-  std::string prefix = hidden_prefix(name);
+  std::vector<std::string> prefixes;
+  for (const std::string& name : names) prefixes.push_back(hidden_prefix(name));
   std::vector<std::string> found;
   while (const dirent* entry = ::readdir(dir)) {
     std::string_view entry_name = entry->d_name;
-    if (entry_name.size() != prefix.size() + SuffixSize || entry_name.rfind(prefix, 0) != 0) continue;
-    std::string_view suffix = entry_name.substr(prefix.size());
-    if (suffix.find_first_not_of(std::string_view(Alphabet, sizeof Alphabet - 1)) != std::string_view::npos)
-      continue;
-    if (std::find(kept.begin(), kept.end(), entry_name) == kept.end()) found.emplace_back(entry_name);
+    for (const std::string& prefix : prefixes) {
+      if (entry_name.size() == prefix.size() + SuffixSize && entry_name.rfind(prefix, 0) == 0 &&
+          is_suffix(entry_name.substr(prefix.size()))) {
+        found.emplace_back(entry_name);
+        break;
+      }
+    }
   }
   ::closedir(dir);
   for (const std::string& hidden : found) {
@@ -692,8 +695,17 @@ std::string recover_outputs(const std::string& first_shown, const std::string& f
     failure = recover_moves({first_directory, first_name, first_shown},
                             {second_directory, second_name, second_shown});
     if (failure.empty()) {
-      remove_abandoned(first_directory, first_name, {});
-      remove_abandoned(second_directory, second_name, {});
+      struct stat first_info {
+      }, second_info{};
+      bool one_directory = host_files().fstat(first_directory, &first_info) == 0 &&
+                           host_files().fstat(second_directory, &second_info) == 0 &&
+                           first_info.st_dev == second_info.st_dev && first_info.st_ino == second_info.st_ino;
+      if (one_directory) {
+        remove_abandoned(first_directory, {first_name, second_name});
+      } else {
+        remove_abandoned(first_directory, {first_name});
+        remove_abandoned(second_directory, {second_name});
+      }
     }
     host_files().close(second_directory);
   }
