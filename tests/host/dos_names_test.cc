@@ -1,6 +1,7 @@
 // DOS names on this host: separators, letter case, ambiguity and names of
 // files still to be created, in a scratch directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -104,3 +105,30 @@ TEST_F(DosNames, ResolvedNamesOpen) {
 }
 
 }  // namespace
+
+// Whether two names are one file: a second link is, a copy with the same
+// size and times is not, nor is a name that differs in case on a file
+// system that keeps case.
+TEST(SameFile, IsTheFileItselfNotALikeOne) {
+  ScratchDirectory dir;
+  dir.write("in.ung", "1 2 3\r\nEND\r\n");
+  fs::create_hard_link(dir.path() / "in.ung", dir.path() / "linked.ung");
+  fs::copy_file(dir.path() / "in.ung", dir.path() / "copy.ung");
+  fs::copy_file(dir.path() / "in.ung", dir.path() / "IN.UNG");
+  for (const char* copy : {"copy.ung", "IN.UNG"})
+    fs::last_write_time(dir.path() / copy, fs::last_write_time(dir.path() / "in.ung"));
+  struct Case {
+    const char* name;
+    bool same;
+  };
+  const std::string in = (dir.path() / "in.ung").string();
+  struct stat in_info {};
+  ASSERT_EQ(::stat(in.c_str(), &in_info), 0);
+  for (Case c :
+       {Case{"in.ung", true}, Case{"linked.ung", true}, Case{"copy.ung", false}, Case{"IN.UNG", false}}) {
+    std::string other = (dir.path() / c.name).string();
+    struct stat other_info {};
+    ASSERT_EQ(::stat(other.c_str(), &other_info), 0);
+    EXPECT_EQ(same_file(in, in_info, other, other_info), c.same) << c.name;
+  }
+}
