@@ -53,8 +53,24 @@ void write_file(const fs::path& path, const uint8_t* data, size_t size) {
   file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+// The first coordinate starts the bounds; a file without any leaves the
+// documentation file's starting values.
 struct Bounds {
+  bool any = false;
   double min_x = 9.22E+18, max_x = -9.22E+20, min_y = 9.22E+18, max_y = -9.22E+18;
+
+  void fold(double x, double y) {
+    if (!any) {
+      any = true;
+      min_x = max_x = x;
+      min_y = max_y = y;
+      return;
+    }
+    min_x = std::min(min_x, x);
+    max_x = std::max(max_x, x);
+    min_y = std::min(min_y, y);
+    max_y = std::max(max_y, y);
+  }
 };
 
 struct Record {
@@ -86,10 +102,7 @@ std::vector<Record> check_vector_file(const std::string& text, Bounds& bounds) {
       records.back().coordinate_lines.push_back(line);
       double x = 0, y = 0;
       if (std::sscanf(line.c_str(), "%lf %lf%c", &x, &y, &tail) != 2) finding("bad coordinate line: " + line);
-      bounds.min_x = std::min(bounds.min_x, x);
-      bounds.max_x = std::max(bounds.max_x, x);
-      bounds.min_y = std::min(bounds.min_y, y);
-      bounds.max_y = std::max(bounds.max_y, y);
+      bounds.fold(x, y);
     }
   }
   if (std::getline(lines, line)) finding("text after the terminator record");
