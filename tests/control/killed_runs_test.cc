@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "support/mounts.h"
 #include "support/program.h"
 #include "support/staging.h"
+#include "support/traced.h"
 
 namespace {
 
@@ -77,7 +79,8 @@ struct Case {
   const char* name;
   bool like_fat;  // the host's calls made to refuse what FAT refuses
   bool old_outputs;
-  bool on_exfat;  // on a real exFAT file system
+  // On a real file system of this kind, else in a scratch directory.
+  std::optional<testing_support::FileSystem> disk;
 };
 
 namespace fs = std::filesystem;
@@ -85,9 +88,9 @@ namespace fs = std::filesystem;
 class KilledRun : public testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    if (GetParam().on_exfat) {
-      mount_ = std::make_unique<testing_support::ScratchMount>(testing_support::FileSystem::ExFat, 16);
-      KAVLOR_REQUIRE_MOUNT(*mount_, testing_support::FileSystem::ExFat);
+    if (GetParam().disk) {
+      mount_ = std::make_unique<testing_support::ScratchMount>(*GetParam().disk, 16);
+      KAVLOR_REQUIRE_MOUNT(*mount_, *GetParam().disk);
     }
     prepare();
     EXPECT_FALSE(killed_run(root(), calls()));
@@ -201,12 +204,49 @@ TEST_P(KilledRun, ARunKilledWhileItMendsIsMendedByTheNext) {
   EXPECT_GT(mended, 0);
 }
 
+using testing_support::FileSystem;
+
 INSTANTIATE_TEST_SUITE_P(Moves, KilledRun,
-                         testing::Values(Case{"OverAnOldPair", false, true, false},
-                                         Case{"NewPair", false, false, false},
-                                         Case{"OverAnOldPairWithoutLinks", true, true, false},
-                                         Case{"NewPairWithoutLinks", true, false, false},
-                                         Case{"OverAnOldPairOnExFat", false, true, true}),
+                         testing::Values(Case{"OverAnOldPair", false, true, {}},
+                                         Case{"NewPair", false, false, {}},
+                                         Case{"OverAnOldPairWithoutLinks", true, true, {}},
+                                         Case{"NewPairWithoutLinks", true, false, {}},
+                                         Case{"OverAnOldPairOnExFat", false, true, FileSystem::ExFat}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The program itself, stopped at each system call of its final moves and
+// killed there, on the file systems it meets.
+using KilledProgram = KilledRun;
+
+TEST_P(KilledProgram, AtEachSystemCallOfTheFinalMovesIsMendedByTheNextRun) {
+  int kills = 0;
+  for (int at = 0;; ++at) {
+    SCOPED_TRACE("killed before system call " + std::to_string(at) + " of the final moves");
+    prepare();
+    testing_support::TracedRun traced = testing_support::run_kavlor_killed_at(
+        {"--span", "1", "--unit", "m", "IN.UNG", "OUT.UNG"}, root(), at);
+    if (!traced.traced) GTEST_SKIP() << "the kernel does not let this test trace the program";
+    if (!traced.killed) {
+      EXPECT_EQ(traced.exit_status, 0);
+      expect_one_runs_pair(true);
+      break;
+    }
+    ++kills;
+    bool converts = at % 2 == 1;
+    auto next =
+        testing_support::run_kavlor({converts ? "IN.UNG" : "MISSING.UNG", "OUT.UNG"}, "1\nm\n", root());
+    ASSERT_EQ(next.exit_status, converts ? 0 : 1) << next.err;
+    expect_one_runs_pair(converts);
+  }
+  EXPECT_GT(kills, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemCalls, KilledProgram,
+                         testing::Values(Case{"OverAnOldPair", false, true, {}},
+                                         Case{"NewPair", false, false, {}},
+                                         Case{"OverAnOldPairOnExt4", false, true, FileSystem::Ext4},
+                                         Case{"OverAnOldPairOnExFat", false, true, FileSystem::ExFat},
+                                         Case{"NewPairOnExFat", false, false, FileSystem::ExFat}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
