@@ -77,13 +77,19 @@ inline constexpr int KeySpecial = 0x100;  // arrows, function keys and the like
 // (Enter for a blank line). Standard input at its end ends the run.
 int getch();
 
-// scanf("%s"): the next blank-delimited word, line ends skipped. Words typed
-// beyond those asked for stay pending for the next word or number read.
+// scanf("%s"): the next blank-delimited word, line ends skipped; a word
+// opened by a double quote runs to the closing one (or the end of its
+// line), blanks and all, without the quotes. Words typed beyond those asked
+// for stay pending for the next word or number read.
 // Lines are echoed into the model at the cursor (typed ones key by key,
 // Backspace correcting, Ctrl-D on an empty line ending the input; lines from
 // a pipe whole), Enter leaving the cursor at the start of the next row.
 // Standard input at its end ends the run.
 std::string scan_word();
+
+// scan_word() for a question that may be declined: when no word is pending,
+// an empty line (Enter alone, or Esc at the terminal) returns false.
+bool scan_word_or_nothing(std::string& word);
 
 // scanf(" %lf"): white space and empty lines skipped, then a decimal number;
 // the rest of its line is passed over. Returns false when the line does not

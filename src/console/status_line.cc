@@ -29,6 +29,10 @@ struct PendingStatus {
 
 struct StatusLine {
   PendingStatus status[2];
+  // The last text put in the model: its column and the column of its last
+  // character that is not blank.
+  int last_column = 0;
+  int last_end = 0;
   std::uint64_t status_order = 0;
   std::uint64_t records_since_clock = 0;
   std::uint64_t last_status_count = 0;
@@ -109,9 +113,18 @@ void settle() {
   if (first->order > second->order) std::swap(first, second);
   for (PendingStatus* pending : {first, second}) {
     if (pending->format == nullptr) continue;
+    std::string text = status_text_of(pending->format, pending->count);
+    // A text to the right of the last one keeps its column while that one
+    // fits in front of it, and else follows it after a blank, so that
+    // counts past a million do not run into each other.
+    int column = pending->column;
+    if (s.last_column < column && s.last_end >= column) column = s.last_end + 2;
     model.textcolor(pending->color);
-    model.gotoxy(pending->column, 1);
-    model.write(status_text_of(pending->format, pending->count));
+    model.gotoxy(column, 1);
+    model.write(text);
+    std::size_t shown = text.find_last_not_of(" \t\r\n");
+    s.last_column = column;
+    s.last_end = shown == std::string::npos ? column - 1 : column + static_cast<int>(shown);
     pending->format = nullptr;
   }
 }

@@ -24,6 +24,7 @@ constexpr std::string_view PausePrompt = "Press any key to continue . . .";
 constexpr int CtrlD = 4;
 constexpr int CtrlH = 8;
 constexpr int Delete = 0x7f;
+constexpr int Escape = 0x1b;
 
 // Standard input line by line, when it is not a terminal in raw mode.
 class LineInput {
@@ -133,8 +134,9 @@ void remove_last_character(std::string& line) {
 
 // One line typed at the terminal, echoed into the model key by key, Enter
 // leaving the cursor at the start of the next row. False when the input
-// ended first: Ctrl-D on an empty line, or the terminal gone.
-bool edit_line(std::string& line) {
+// ended first: Ctrl-D on an empty line, or the terminal gone. With
+// `escape_empties`, Esc ends the line as an empty one.
+bool edit_line(std::string& line, bool escape_empties) {
   TypedInput& in = the_input;
   Screen& model = the_console.model;
   std::string character;
@@ -144,7 +146,8 @@ bool edit_line(std::string& line) {
     int key = in.keys.key();
     if (key == terminal::KeyRedraw) continue;
     if (key == terminal::NoKey || (key == CtrlD && line.empty())) return false;
-    if (key == KeyEnter) {
+    if (key == KeyEnter || (key == Escape && escape_empties)) {
+      if (key == Escape) line.clear();
       model.write("\r\n");
       return true;
     }
@@ -171,9 +174,9 @@ bool edit_line(std::string& line) {
 
 // The next line for the word and number reads, echoed into the model as a
 // terminal would have shown it being typed.
-bool next_typed_line(std::string& line) {
+bool next_typed_line(std::string& line, bool escape_empties = false) {
   TypedInput& in = the_input;
-  if (the_console.drawing) return edit_line(line);
+  if (the_console.drawing) return edit_line(line, escape_empties);
   if (!in.lines.next(line)) return false;
   echo(line);
   the_console.model.write("\r\n");
@@ -241,6 +244,26 @@ void find_typed_text(const char* wanted) {
   }
 }
 
+// The word at the typed line's position, which stands on text: up to the
+// next blank, or, opened by a double quote, up to the closing one (or the
+// end of the line), blanks and all.
+std::string take_word() {
+  TypedInput& in = the_input;
+  const std::string& line = in.typed_line;
+  std::size_t start = in.typed_pos;
+  std::size_t end = start;
+  if (line[start] == '"') {
+    ++start;
+    end = line.find('"', start);
+    if (end == std::string::npos) end = line.size();
+    in.typed_pos = std::min(end + 1, line.size());
+    return line.substr(start, end - start);
+  }
+  while (end < line.size() && !is_blank(line[end])) ++end;
+  in.typed_pos = end;
+  return line.substr(start, end - start);
+}
+
 // A key from standard input that is not a terminal in raw mode: its next
 // whole line stands for one key.
 int key_from_line() {
@@ -295,14 +318,38 @@ int getch() {
 }
 
 std::string scan_word() {
-  parts::TypedInput& in = parts::the_input;
   parts::begin_read();
   parts::find_typed_text("a word");
-  std::size_t end = in.typed_pos;
-  while (end < in.typed_line.size() && !parts::is_blank(in.typed_line[end])) ++end;
-  std::string word = in.typed_line.substr(in.typed_pos, end - in.typed_pos);
-  in.typed_pos = end;
-  return word;
+  return parts::take_word();
+}
+
+bool scan_word_or_nothing(std::string& word) {
+  parts::TypedInput& in = parts::the_input;
+  parts::begin_read();
+  auto at_text = [&] {
+    while (in.typed_pos < in.typed_line.size() && parts::is_blank(in.typed_line[in.typed_pos]))
+      ++in.typed_pos;
+    return in.typed_pos < in.typed_line.size();
+  };
+  if (!at_text()) {
+    if (in.input_ended) parts::input_ended("a word");
+    parts::draw_frame();
+    parts::ask();
+    in.typed_pos = 0;
+    if (!parts::next_typed_line(in.typed_line, /*escape_empties=*/true)) {
+      in.typed_line.clear();
+      parts::input_ended("a word");
+    }
+    // A line that begins with Esc, from a terminal that does not draw the
+    // screen, declines as well.
+    if (!at_text() || in.typed_line[in.typed_pos] == parts::Escape) {
+      in.typed_line.clear();
+      in.typed_pos = 0;
+      return false;
+    }
+  }
+  word = parts::take_word();
+  return true;
 }
 
 bool scan_number(double& number) {

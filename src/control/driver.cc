@@ -73,7 +73,8 @@ void name_files_from_arguments(const std::string& in_file, const std::string& ou
 void name_files_interactively() {
   Intro();
   Get_Filenames(1);
-  if (State.OutFilenameOK != 'Y') Get_Filenames(-1);
+  // Every refusal asks for another directory and name.
+  while (State.OutFilenameOK != 'Y') Get_Filenames(-1);
 }
 
 void read_input() {

@@ -58,22 +58,22 @@ std::string summary_line(SummaryKind kind) {
 }
 
 std::string summary_json(SummaryKind kind, const std::string& failure) {
-  std::string json = "{\"input\":" + quoted(State.InPath) + ",\"status\":";
+  std::string json = R"({"input":)" + quoted(State.InPath) + R"(,"status":)";
   switch (kind) {
     case SummaryKind::Converted:
-      json += "\"converted\",\"outputs\":[" + quoted(State.VecOutPath) + "," + quoted(State.DvcOutPath) + "]";
+      json += R"("converted","outputs":[)" + quoted(State.VecOutPath) + "," + quoted(State.DvcOutPath) + "]";
       break;
     case SummaryKind::Checked:
-      json += "\"checked\",\"outputs\":[]";
+      json += R"("checked","outputs":[])";
       break;
     case SummaryKind::Failed:
-      return json + "\"failed\",\"outputs\":[],\"error\":" + quoted(failure) + "}\n";
+      return json + R"("failed","outputs":[],"error":)" + quoted(failure) + "}\n";
   }
-  json += ",\"object_type\":\"" + std::string(object_type()) + "\"";
-  json += ",\"features\":" + std::to_string(State.FeatureCount);
-  json += ",\"vertices\":" + std::to_string(State.VertexCount);
-  json += ",\"bounds\":";
+  json += R"(,"object_type":")" + std::string(object_type()) + R"(")";
+  json += R"(,"features":)" + std::to_string(State.FeatureCount);
+  json += R"(,"vertices":)" + std::to_string(State.VertexCount);
+  json += R"(,"bounds":)";
   if (State.VertexCount == 0) return json + "null}\n";
-  return json + "{\"min_x\":" + number(State.MinX) + ",\"max_x\":" + number(State.MaxX) +
-         ",\"min_y\":" + number(State.MinY) + ",\"max_y\":" + number(State.MaxY) + "}}\n";
+  return json + R"({"min_x":)" + number(State.MinX) + R"(,"max_x":)" + number(State.MaxX) + R"(,"min_y":)" +
+         number(State.MinY) + R"(,"max_y":)" + number(State.MaxY) + "}}\n";
 }

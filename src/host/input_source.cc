@@ -271,3 +271,17 @@ OpenedInput open_input_file(const InputRequest& request) {
   }
   return {std::make_unique<InputFile>(fd, request.shown, info, host_path), copied};
 }
+
+std::string input_problem(const std::string& name) {
+  HostPath host = host_path_for(name);
+  if (!host.error.empty()) return host.error;
+  struct stat named {};
+  if (host_files().stat(host.path.c_str(), &named) != 0) return std::strerror(errno);
+  // A FIFO's open would wait for its writer: it is taken as it stands.
+  if (read_once(named.st_mode)) return {};
+  if (!S_ISREG(named.st_mode)) return not_regular_reason(named.st_mode);
+  int fd = host_files().open(AT_FDCWD, host.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return std::strerror(errno);
+  host_files().close(fd);
+  return {};
+}

@@ -31,3 +31,8 @@ struct OpenedInput {
 
 // Opens the input of `request`, or ends the run saying why it cannot be.
 OpenedInput open_input_file(const InputRequest& request);
+
+// Why the input of this name (a DOS name, as the operator gave it) could not
+// be opened, in the words open_input_file() would end the run with; empty
+// when it can be. Nothing is read.
+std::string input_problem(const std::string& name);

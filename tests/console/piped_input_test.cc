@@ -151,6 +151,39 @@ TEST_F(PipedConsole, StatusTextsLandAsIfWrittenInTurn) {
   EXPECT_EQ(s.cursor_col, 1);
 }
 
+// Counts that fit keep the columns 25 and 45; a reading text that reaches
+// into column 45 has the writing text follow it after a blank.
+TEST_F(PipedConsole, StatusTextsOfLongCountsKeepABlankBetweenThem) {
+  struct Case {
+    const char* reading;
+    const char* writing;
+    std::uint64_t count;
+    const char* row;  // from column 25
+  };
+  const Case cases[] = {
+      {"Reading Line %llu: ", "Writing Line %llu: ", 108416, "Reading Line 108416:Writing Line 108416: "},
+      {"Reading Line %llu: ", "Writing Line %llu: ", 1055488, "Reading Line 1055488: Writing Line 1055488: "},
+      {"Reading Line %llu: ", "Writing Line %llu: ", 123456789012,
+       "Reading Line 123456789012: Writing Line "
+       "123456789012: "},
+      {"Reading Point %d: ", "Writing Point %d:\r", 99999, "Reading Point 99999:Writing Point 99999: "},
+      {"Reading Point %d: ", "Writing Point %d:\r", 123456, "Reading Point 123456: Writing Point 123456: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    answer("");
+    window(1, 1, 80, 1);
+    clrscr();
+    for (std::uint64_t n = c.count - 2; n <= c.count; ++n) {
+      status_text(25, Red, c.reading, n);
+      status_text(45, LightGreen, c.writing, n);
+    }
+    std::string expected = c.row;
+    EXPECT_EQ(screen().row_text(1).substr(24, expected.size()), expected);
+    EXPECT_EQ(screen().row_text(1).find_first_not_of(' ', 24 + expected.size()), std::string::npos);
+  }
+}
+
 TEST_F(PipedConsole, StatusTextsInMoreColumnsAndOtherFormatsAreKept) {
   answer("");
   status_text(1, Cyan, "%llu%%", 7);

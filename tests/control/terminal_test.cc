@@ -321,8 +321,10 @@ TEST_F(TerminalRun, RefusalAsksForAnotherDirectoryAndName) {
   expect_text(screen, 6, 1, "Enter the output filename (and extension): new.ung", GreenOnBlack);
   expect_text(screen, 9, 1, "Accept default Output path and filename: \"OUT\\NEW.VEC\" (Y/N)? ",
               GreenOnBlack);
-  // The answer to the second confirmation is not asked about again.
+  // A refusal there asks again.
   session.key("n");
+  answer_dialogue(session, "output", "out", "new.ung");
+  session.key("y");
 
   wait_for_at(session, 1, 1, "Processing point file... ");
   answer_questions(session, "1", "m");
@@ -390,9 +392,19 @@ TEST_F(TerminalRun, MissingInputShowsTheMessageAndPauses) {
     if (run.interactive) {
       wait_for_at(session, 20, 26, "Press any key to continue...");
       session.key("x");
-      answer_dialogue(session, "input", ".", "nope.ung");
-      session.key("y");
+      // Said at once, and asked again; Esc ends the run as the failure.
+      wait_for_at(session, 3, 1, "Enter the full path to the input filename: ");
+      session.type(".");
+      session.key("Enter");
+      wait_for_at(session, 6, 1, "Enter the input filename (and extension): ");
+      session.type("nope.ung");
+      session.key("Enter");
       in_path = ".\\NOPE.UNG";
+      PaneCapture asked = wait_for_at(session, 1, 1, in_path + " was not opened! No such file or directory");
+      expect_text(asked, 1, 1, in_path + " was not opened! No such file or directory",
+                  Colours{31, BlackBackground});
+      wait_for_at(session, 4, 1, "Enter the full path to the input filename: ");
+      session.key("Escape");
     }
     std::string message = in_path + " was not opened! No such file or directory";
     PaneCapture screen = wait_for_at(session, 5, 1, "Press any key to continue . . .");

@@ -23,7 +23,31 @@ using console::Cell;
 using console::Screen;
 using console::TerminalDefault;
 
-using Dialogue = testing_support::HeadlessConsole;
+// The dialogue checks the input as soon as it is named: the inputs the
+// answers name stand in the test's directory, found as DOS names are.
+class Dialogue : public testing_support::HeadlessConsole {
+ protected:
+  void SetUp() override {
+    HeadlessConsole::SetUp();
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    for (const char* name :
+         {"c:/data/roads.ung", "c:/data/roads", "c:/data/roads.txt", "c:/data/roads.ungen", "c:/data/a.b.c",
+          "me/d-1_\xe4/stra\xdf"
+          "e.ung",
+          "c:/my data/roads.ung"}) {
+      std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+      dir_.write(name, "1 1 1\r\nEND\r\n");
+    }
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    HeadlessConsole::TearDown();
+  }
+
+ private:
+  std::filesystem::path previous_;
+};
 
 TEST_F(Dialogue, WelcomeScreenMatchesItsLayoutCellByCell) {
   answer("x\n");
@@ -114,10 +138,10 @@ const Naming namings[] = {
     {"c:\\data\nroads.txt\nx\n", 1, "C:\\DATA\\ROADS.TXT", "ROADS.TXT", "ROADS.VEC", "ROADS.DVC",
      "C:\\DATA\\ROADS.VEC", "C:\\DATA\\ROADS.DVC", 5, 'X'},
     // Only a to z are made capitals.
-    {"/home/me/d-1_\xe4\nstra\xdf"
+    {"me/d-1_\xe4\nstra\xdf"
      "e.ung\ny\n",
      1,
-     "/HOME/ME/D-1_\xe4\\STRA\xdf"
+     "ME/D-1_\xe4\\STRA\xdf"
      "E.UNG",
      "STRA\xdf"
      "E.UNG",
@@ -125,9 +149,9 @@ const Naming namings[] = {
      "E.VEC",
      "STRA\xdf"
      "E.DVC",
-     "/HOME/ME/D-1_\xe4\\STRA\xdf"
+     "ME/D-1_\xe4\\STRA\xdf"
      "E.VEC",
-     "/HOME/ME/D-1_\xe4\\STRA\xdf"
+     "ME/D-1_\xe4\\STRA\xdf"
      "E.DVC",
      6, 'Y'},
     // Blank lines before a word are skipped.
@@ -257,23 +281,18 @@ TEST_F(Dialogue, StandardInputEndingBeforeANameFails) {
       << "-1: the dialogue returned without a name";
 }
 
-// The driver's order: a refusal leads to output mode once, whatever its
-// own answer. Later answers are left for a third dialogue that must not run.
-TEST_F(Dialogue, InteractiveRunAsksForOutputNamesOnlyAfterARefusal) {
+// The driver's order: a refusal leads to output mode, and each refusal
+// there asks again, until a proposal is accepted.
+TEST_F(Dialogue, InteractiveRunAsksForOutputNamesUntilAProposalIsAccepted) {
   struct Run {
     const char* answers;
     const char* VecOutPath;
   };
   const Run runs[] = {
       {"x\nc:\\data\nroads.ung\ny\nd:\\out\nnew.ung\nn\n", "C:\\DATA\\ROADS.VEC"},
-      {"x\nc:\\data\nroads.ung\nn\nd:\\out\nnew.ung\nn\ne:\\x\nthird.ung\ny\n", "D:\\OUT\\NEW.VEC"},
+      {"x\nc:\\data\nroads.ung\nn\nd:\\out\nnew.ung\nn\ne:\\x\nthird.ung\ny\n", "E:\\X\\THIRD.VEC"},
       {"x\nc:\\data\nroads.ung\n\nd:\\out\nnew.ung\ny\ne:\\x\nthird.ung\ny\n", "D:\\OUT\\NEW.VEC"},
   };
-  // Whatever the phases after the dialogue make of these names, they do it
-  // in a scratch directory.
-  testing_support::ScratchDirectory scratch;
-  std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(scratch.path());
   for (const Run& r : runs) {
     SCOPED_TRACE(r.answers);
     answer(r.answers);
@@ -282,7 +301,54 @@ TEST_F(Dialogue, InteractiveRunAsksForOutputNamesOnlyAfterARefusal) {
     EXPECT_EQ(State.InPath, "C:\\DATA\\ROADS.UNG");
     EXPECT_EQ(State.VecOutPath, r.VecOutPath);
   }
-  std::filesystem::current_path(previous);
+}
+
+// An input that cannot be opened is said so when it is named, and asked for
+// again; the answers given so far are kept.
+TEST_F(Dialogue, InputThatCannotBeOpenedIsAskedForAgain) {
+  answer("c:\\data\nmissing.ung\nc:\\data\nroads.ung\ny\n");
+  Propose_Names(1);
+  const Screen& screen = console::screen();
+  EXPECT_EQ(screen.row_text(1), padded("C:\\DATA\\MISSING.UNG was not opened! No such file or directory"));
+  EXPECT_EQ(screen.at(1, 1).fg, console::Red);
+  EXPECT_EQ(screen.row_text(4), padded("Enter the full path to the input filename: c:\\data"));
+  EXPECT_EQ(screen.row_text(7), padded("Enter the input filename (and extension): roads.ung"));
+  EXPECT_EQ(State.InPath, "C:\\DATA\\ROADS.UNG");
+  EXPECT_EQ(State.VecOutPath, "C:\\DATA\\ROADS.VEC");
+}
+
+// Declined (an empty answer, or Esc) the dialogue ends as the failure to
+// open the input does.
+TEST_F(Dialogue, DecliningToNameTheInputAgainEndsTheRun) {
+  std::filesystem::create_directories("c:/data/dir.ung");
+  struct Case {
+    const char* answers;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"c:\\data\nmissing.ung\n\n", "C:\\DATA\\MISSING.UNG was not opened! No such file or directory"},
+      {"c:\\data\nmissing.ung\nc:\\data\n\x1b\n",
+       "C:\\DATA\\MISSING.UNG was not opened! No such file or directory"},
+      {"c:\\data\ndir.ung\n  \n", "C:\\DATA\\DIR.UNG was not opened! It is a directory, not a file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    State = ConversionState{};
+    answer(c.answers);
+    EXPECT_EQ(testing_support::exit_status_of([] { Get_Filenames(1); }), exit_status::Failure);
+    EXPECT_EQ(errors(), std::string("kavlor: ") + c.message + "\n");
+  }
+}
+
+// Words keep their blanks inside double quotes, which are not part of them.
+TEST_F(Dialogue, NameInDoubleQuotesIsOneWord) {
+  answer("\"c:\\my data\" roads.ung\ny\n");
+  Get_Filenames(1);
+  EXPECT_EQ(State.InPath, "C:\\MY DATA\\ROADS.UNG");
+  EXPECT_EQ(State.VecOutPath, "C:\\MY DATA\\ROADS.VEC");
+  answer("\"d:\\new out\"\n\"new name.ung\nn\n");
+  Get_Filenames(-1);
+  EXPECT_EQ(State.VecOutPath, "D:\\NEW OUT\\NEW NAME.VEC");
 }
 
 }  // namespace
