@@ -369,6 +369,7 @@ void remove_abandoned(int directory, const std::vector<std::string>& names) {
     return;
   }
   std::vector<std::string> prefixes;
+  prefixes.reserve(names.size());
   for (const std::string& name : names) prefixes.push_back(hidden_prefix(name));
   std::vector<std::string> found;
   while (const dirent* entry = ::readdir(dir)) {
@@ -695,8 +696,8 @@ std::string recover_outputs(const std::string& first_shown, const std::string& f
     failure = recover_moves({first_directory, first_name, first_shown},
                             {second_directory, second_name, second_shown});
     if (failure.empty()) {
-      struct stat first_info {
-      }, second_info{};
+      struct stat first_info {};
+      struct stat second_info {};
       bool one_directory = host_files().fstat(first_directory, &first_info) == 0 &&
                            host_files().fstat(second_directory, &second_info) == 0 &&
                            first_info.st_dev == second_info.st_dev && first_info.st_ino == second_info.st_ino;
