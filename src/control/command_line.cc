@@ -61,6 +61,25 @@ std::string take_ref_system(CommandLine& line, std::string_view value) {
   return refusal;
 }
 
+std::string take_kind(CommandLine& line, std::string_view value) {
+  if (value == "point")
+    line.kind = InputKind::Points;
+  else if (value == "line")
+    line.kind = InputKind::Lines;
+  else if (value == "polygon")
+    line.kind = InputKind::Polygons;
+  else
+    return "the kind \"" + std::string(value) + "\" is not one of point, line, polygon";
+  return {};
+}
+
+std::string take_dimensions(CommandLine& line, std::string_view value) {
+  if (value != "2" && value != "3")
+    return "the dimensions \"" + std::string(value) + "\" are neither 2 nor 3";
+  line.three_d = value == "3";
+  return {};
+}
+
 std::string take_verbose(CommandLine& line, std::string_view /*value*/) {
   line.verbose = true;
   return {};
@@ -93,6 +112,9 @@ constexpr OptionRule Options[] = {
      "its unit: m, ft, km, mi, deg or rad, or its key m, f, k, i, d, r"},
     {"--format", nullptr, "FMT", take_format, "the outputs' format: vec (the default) or vct, see below"},
     {"--ref-system", nullptr, "NAME", take_ref_system, "with vct, the reference system, see below"},
+    {"--kind", nullptr, "KIND", take_kind,
+     "read the input as point, line or polygon, whatever its lines tell"},
+    {"--dimensions", nullptr, "N", take_dimensions, "2 or 3: read the input as 2D, or as 3D (Z dropped)"},
     {"--verbose", "-v", nullptr, take_verbose, "a summary line for each file on standard error"},
     {"--dry-run", nullptr, nullptr, take_dry_run,
      "read and check the input as a conversion does, write nothing"},

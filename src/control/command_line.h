@@ -27,6 +27,9 @@ struct CommandLine {
   // the unit as that file writes it.
   std::optional<double> span;
   const char* unit = nullptr;
+  // --kind and --dimensions: what the input is, over what its lines tell.
+  std::optional<InputKind> kind;
+  std::optional<bool> three_d;
   // -v/--verbose: a summary line a file on standard error; --json: a JSON
   // object a file on standard output; --dry-run: read and check, write
   // nothing.

@@ -129,6 +129,8 @@ int run_one(const CommandLine& line, const std::string* in_file, Reports& report
   State.GivenUnit = line.unit;
   State.Format = line.format;
   if (line.ref_system) State.RefSystem = *line.ref_system;
+  State.GivenKind = line.kind;
+  State.GivenThreeD = line.three_d;
   int status = exit_status::Completed;
   std::string failure;
   try {

@@ -111,6 +111,9 @@ struct SpanState {
   Vertex first;
   Vertex last;
   std::uint64_t last_vertex_line = 0;
+  // The current (or last) point's numbers did not all stand on its ID's
+  // line.
+  bool point_spread = false;
 };
 
 // What went wrong, as data: where and the parts of its message ("expected
@@ -162,7 +165,8 @@ struct SpanResult {
   Box bounds;                       // every coordinate of the span
   std::uint64_t entries_begun = 0;  // state.entries at the end
   std::uint64_t entries_done = 0;   // records closed in the span (the lead's too)
-  std::uint64_t vertices = 0;       // vertices (points) read in the span
+  std::uint64_t vertices = 0;       // vertices (points) in the span's records
+  std::uint64_t rings_closed = 0;   // polygons' rings closed by repeating their first vertex
   std::uint64_t line_ends = 0;
   SpanState end;
   std::optional<Problem> problem;

@@ -178,10 +178,10 @@ class Reader {
   }
 
   // The field at the cursor where `expected` should have been.
-  Went fail_on_field(const std::string& expected, const char* q) {
+  Went fail_on_field(const std::string& expected, const char* q, std::string note = {}) {
     bool whole = static_cast<std::size_t>(q - p_) <= MaxFieldLength;
     std::string_view field(p_, whole ? static_cast<std::size_t>(q - p_) : MaxFieldLength);
-    return fail(s_.line, expected, quote(field, whole));
+    return fail(s_.line, expected, quote(field, whole), std::move(note));
   }
 
   // Moves to where a number must start.
@@ -343,19 +343,21 @@ class Reader {
     }
   }
 
-  // The closing END of a line: a polygon's ring must close; the record is
+  // The closing END of a line. A polygon's ring that does not close is
+  // closed by repeating its first vertex, as the readers of these exports
+  // do; a ring too short to be one even then is refused. The record is
   // then complete.
   Went close_line() {
     if (layout_.polygons) {
-      std::string polygon = "polygon " + std::to_string(s_.entries);
-      if (s_.vertices < 4)
+      bool closed = s_.last.x == s_.first.x && s_.last.y == s_.first.y;
+      if (s_.vertices < (closed ? 4U : 3U))
         return fail(s_.last_vertex_line, {}, {},
-                    "the ring of " + polygon + " has " + std::to_string(s_.vertices) +
-                        " vertices; a closed ring has at least 4");
-      if (s_.last.x != s_.first.x || s_.last.y != s_.first.y)
-        return fail(s_.last_vertex_line, {}, {},
-                    "the ring of " + polygon + " is not closed: its last vertex, vertex " +
-                        std::to_string(s_.vertices) + ", is not its first");
+                    "the ring of polygon " + std::to_string(s_.entries) + " has " +
+                        std::to_string(s_.vertices) + " vertices; a closed ring has at least 4");
+      if (!closed) {
+        ++r_.rings_closed;
+        add_vertex(s_.first.x, {}, s_.first.y, {});
+      }
     }
     ++r_.entries_done;
     Piece& part = piece();
@@ -388,12 +390,16 @@ class Reader {
       case Phase::EntryStart:
         return entry_start();
       case Phase::PointX: {
+        std::uint64_t line = s_.line;
         Went went = coordinate(next_place(), point_expected("the X coordinate of point"), s_.x, s_.x_text);
+        s_.point_spread |= s_.line != line;
         if (went == Went::On) s_.phase = Phase::PointY;
         return went;
       }
       case Phase::PointY: {
+        std::uint64_t line = s_.line;
         Went went = coordinate(next_place(), point_expected("the Y coordinate of point"), s_.y, s_.y_text);
+        s_.point_spread |= s_.line != line;
         if (went != Went::On) return went;
         if (layout_.three_d) {
           s_.phase = Phase::PointZ;
@@ -514,6 +520,7 @@ class Reader {
     if (went != Went::On) return went;
     s_.id = id;
     if (!layout_.lines) {
+      s_.point_spread = false;
       s_.phase = Phase::PointX;
       return went;
     }
@@ -575,7 +582,10 @@ class Reader {
     const char* q = field_end();
     if (field_may_go_on(q)) return Went::Suspended;
     const char* marker = layout_.lines ? "the final END" : "the closing END";
-    return fail_on_field(std::string("the end of the file after ") + marker, q);
+    // Entries behind a point list whose last point was spread over lines:
+    // that END most likely closed a line.
+    bool hint = !layout_.lines && s_.point_spread && !spells_end(p_, q);
+    return fail_on_field(std::string("the end of the file after ") + marker, q, hint ? LineFileHint : "");
   }
 
   // The 2D points of the usual form, each alone on its line, one after
@@ -604,6 +614,7 @@ class Reader {
       p = stop;
       ++s_.entries;
       s_.id = id;
+      s_.point_spread = false;
       add_point(x, x_text, y, y_text, field, id_stop);
     }
     p_ = p;
@@ -686,6 +697,7 @@ void SpanResult::clear() {
   lead_closed = false;
   lead_id = 0;
   lead_vertices = 0;
+  rings_closed = 0;
   open = Piece{};
   has_open = false;
   bounds = Box{};

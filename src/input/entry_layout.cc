@@ -101,41 +101,68 @@ bool first_line_holds_three_numbers(std::string_view text, bool whole_input) {
   return false;
 }
 
+namespace {
+
+// A field of the input as a coordinate, if it is one.
+bool coordinate_of(std::string_view field, double& value) {
+  return parse_coordinate(field, value) == NumberStatus::Ok;
+}
+
+}  // namespace
+
 bool first_entry_is_polygon(InputFile& input, bool three_d) {
   // The ID line: the ID and the label point, and nothing more.
   input.skip_separators();
+  std::string label[2];
   for (int field = 0; field < 3; ++field) {
     input.skip_blanks();
     if (input.at_line_end()) return false;
     bool whole = true;
-    input.take_field(whole);
+    std::string_view text = input.take_field(whole);
+    if (field > 0) label[field - 1].assign(text);
   }
   input.skip_blanks();
   if (!input.at_line_end()) return false;
-  // The ring up to its closing END. Only the first and the last vertex are
+  // The vertices up to the closing END. Only the first and the last are
   // made values; of the others their fields are passed over.
   const std::size_t numbers_a_vertex = three_d ? 3 : 2;
   double first[2] = {0, 0};
   std::string last[2];
   std::size_t vertices = 0;
+  bool one_a_line = true;  // each vertex alone on its line
   for (;;) {
     input.skip_separators();
     if (input.at_end()) return false;
     if (spells_end(input.ahead(3))) break;
     for (std::size_t number = 0; number < numbers_a_vertex; ++number) {
-      input.skip_separators();
+      if (number > 0) {
+        input.skip_blanks();
+        if (input.at_line_end()) one_a_line = false;
+        input.skip_separators();
+      }
       if (input.at_end()) return false;
       bool whole = true;
       std::string_view field = input.take_field(whole);
       if (!whole) return false;
       if (number >= 2) continue;
-      if (vertices == 0 && parse_coordinate(field, first[number]) != NumberStatus::Ok) return false;
+      if (vertices == 0 && !coordinate_of(field, first[number])) return false;
       last[number].assign(field);
     }
+    input.skip_blanks();
+    if (!input.at_line_end()) one_a_line = false;
     ++vertices;
   }
   double last_x = 0;
   double last_y = 0;
-  return vertices >= 4 && parse_coordinate(last[0], last_x) == NumberStatus::Ok &&
-         parse_coordinate(last[1], last_y) == NumberStatus::Ok && last_x == first[0] && last_y == first[1];
+  if (!coordinate_of(last[0], last_x) || !coordinate_of(last[1], last_y)) return false;
+  // A closed ring behind the ID line.
+  if (last_x == first[0] && last_y == first[1]) return vertices >= 4;
+  // A ring that does not close, as the export writes one: at least three
+  // vertices, one a line. Unless the point on the ID line closes them: a
+  // closed line whose first vertex stands on its ID line.
+  double label_x = 0;
+  double label_y = 0;
+  if (vertices < 3 || !one_a_line || !coordinate_of(label[0], label_x) || !coordinate_of(label[1], label_y))
+    return false;
+  return last_x != label_x || last_y != label_y;
 }

@@ -30,8 +30,11 @@ bool has_3d_layout(std::string_view text, bool whole_input, EntryShape shape);
 bool first_line_holds_three_numbers(std::string_view text, bool whole_input);
 
 // From the start of `input`, which it reads on: whether the first entry is
-// a polygon, an ID line of three numbers followed by a ring of at least four
-// vertices (of three numbers each in 3D input) whose last vertex is its first
-// (their values as read). Anything malformed is no polygon: the reader will
-// say what is wrong with it.
+// a polygon, an ID line of three numbers (the ID and its label point)
+// followed by a ring (of vertices of three numbers each in 3D input): one
+// of at least four vertices whose last is its first (their values as read),
+// or one that does not close, of at least three vertices each alone on its
+// line, whose last is not the point on the ID line either (which would make
+// it a closed line whose first vertex stands on its ID line). Anything
+// malformed is no polygon: the reader will say what is wrong with it.
 bool first_entry_is_polygon(InputFile& input, bool three_d);

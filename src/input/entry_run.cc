@@ -1,6 +1,7 @@
 #include "input/entry_run.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -63,6 +64,12 @@ void show_counts(const EntryWords& words, std::uint64_t begun, std::uint64_t wri
   if (written != 0) console::status_text(45, console::LightGreen, words.writing, written);
 }
 
+// The rings of a polygon file that did not close, and were closed.
+std::string closed_rings_note(std::uint64_t rings) {
+  if (rings == 1) return "1 open ring closed (its first vertex repeated)";
+  return std::to_string(rings) + " open rings closed (their first vertex repeated)";
+}
+
 }  // namespace
 
 void read_entries(const EntryWords& words) {
@@ -82,6 +89,7 @@ void read_entries(const EntryWords& words) {
   entries::Box bounds;
   std::uint64_t written = 0;
   std::uint64_t vertices = 0;
+  std::uint64_t rings_closed = 0;
   bool stalled = false;
   for (bool last = false; !last;) {
     std::string_view span = input.next_span(last);
@@ -93,6 +101,7 @@ void read_entries(const EntryWords& words) {
       fail_at(input.name(), problem.line, problem.expected, problem.found, problem.note);
     }
     vertices += result.vertices;
+    rings_closed += result.rings_closed;
     show_counts(words, written, written);
     if (binary != nullptr)
       write_values(result, !layout.lines, *binary);
@@ -113,5 +122,6 @@ void read_entries(const EntryWords& words) {
   }
   State.FeatureCount = written;
   State.VertexCount = vertices;
+  if (rings_closed != 0) console::error_message(input.name() + ": " + closed_rings_note(rings_closed));
   if (!bounds.empty()) Fold_Bounds(bounds.min_x, bounds.min_y, bounds.max_x, bounds.max_y);
 }

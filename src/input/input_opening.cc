@@ -41,30 +41,46 @@ std::unique_ptr<InputFile> open_input() {
 }
 
 // How the entries are to be read, from the input's start, where it stands:
-// State.Polygons and State.ThreeD. Whether a line file holds polygons takes
-// its whole first entry, which is read on a copy of the input opened for
-// the purpose, so that the input itself stays at its start.
+// State.Polygons and State.ThreeD, unless the command line gave them.
+// Whether a line file holds polygons takes its whole first entry, which is
+// read on a copy of the input opened for the purpose, so that the input
+// itself stays at its start.
 void decide_layout(char kind) {
   InputFile& input = *State.Input;
   std::string_view start = input.ahead(InputFile::MaxFieldLength);
   bool whole_input = start.size() < InputFile::MaxFieldLength;
+  auto three_d = [&](EntryShape shape) {
+    return State.GivenThreeD ? *State.GivenThreeD : has_3d_layout(start, whole_input, shape);
+  };
   if (kind == 'P') {
-    State.ThreeD = has_3d_layout(start, whole_input, EntryShape::Points);
+    State.ThreeD = three_d(EntryShape::Points);
+    return;
+  }
+  if (State.GivenKind) {
+    State.Polygons = *State.GivenKind == InputKind::Polygons;
+    State.ThreeD = three_d(State.Polygons ? EntryShape::Polygons : EntryShape::Lines);
     return;
   }
   if (first_line_holds_three_numbers(start, whole_input)) {
-    bool three_d = has_3d_layout(start, whole_input, EntryShape::Polygons);
+    bool polygons_3d = three_d(EntryShape::Polygons);
     std::unique_ptr<InputFile> copy = open_input();
     if (copy->device() != input.device() || copy->inode() != input.inode())
       fail(State.InPath + ": the file was replaced while it was being opened");
     copy->pass_byte_order_mark();
-    if (first_entry_is_polygon(*copy, three_d)) {
+    if (first_entry_is_polygon(*copy, polygons_3d)) {
       State.Polygons = true;
-      State.ThreeD = three_d;
+      State.ThreeD = polygons_3d;
       return;
     }
   }
-  State.ThreeD = has_3d_layout(start, whole_input, EntryShape::Lines);
+  State.ThreeD = three_d(EntryShape::Lines);
+}
+
+// The kind the command line names, or the kind the input's last lines tell:
+// 'P' or 'L', or 0 when they tell neither.
+DetectedKind input_kind() {
+  if (State.GivenKind) return {*State.GivenKind == InputKind::Points ? 'P' : 'L', false};
+  return detect_kind(State.Input->descriptor(), State.Input->byte_size(), State.InPath);
 }
 
 const char* processing_text(char kind) {
@@ -76,7 +92,7 @@ const char* processing_text(char kind) {
 
 void Open_In_File() {
   State.Input = open_input();
-  DetectedKind detected = detect_kind(State.Input->descriptor(), State.Input->byte_size(), State.InPath);
+  DetectedKind detected = input_kind();
   char kind = detected.kind;
   State.Input->pass_byte_order_mark();
 

@@ -36,6 +36,9 @@ inline OutputExtensions extensions_of(OutputFormat format) {
   return {".VEC", ".DVC"};
 }
 
+// The kinds of input, when the command line names one.
+enum class InputKind { Points, Lines, Polygons };
+
 struct ConversionState {
   // Paths and names. Names stay empty in command-line mode.
   std::string InPath;
@@ -52,6 +55,10 @@ struct ConversionState {
   // them (the unit as the documentation file writes it); null otherwise.
   std::optional<double> GivenSpan;
   const char* GivenUnit = nullptr;
+  // What the input is, when the command line says so over what its lines
+  // tell (--kind, --dimensions).
+  std::optional<InputKind> GivenKind;
+  std::optional<bool> GivenThreeD;
   // The format of the outputs, and the binary pair's reference system.
   OutputFormat Format = OutputFormat::Text;
   std::string RefSystem = "plane";

@@ -28,6 +28,7 @@ struct Joined {
   entries::Box bounds;
   std::uint64_t entries_done = 0;
   std::uint64_t vertices = 0;
+  std::uint64_t rings_closed = 0;
   std::int32_t last_id = 0;
   std::optional<entries::Problem> problem;
   entries::Phase phase = entries::Phase::EntryStart;
@@ -52,6 +53,7 @@ struct Joined {
     EXPECT_EQ(bounds.min_y, other.bounds.min_y) << where;
     EXPECT_EQ(entries_done, other.entries_done) << where;
     EXPECT_EQ(vertices, other.vertices) << where;
+    EXPECT_EQ(rings_closed, other.rings_closed) << where;
     EXPECT_EQ(last_id, other.last_id) << where;
     EXPECT_EQ(phase, other.phase) << where;
   }
@@ -103,6 +105,7 @@ Joined read_in_spans(const std::string& input, const std::vector<std::size_t>& c
     entries::read_span(std::string_view(input).substr(at, end - at), state, last, layout, result);
     joined.entries_done += result.entries_done;
     joined.vertices += result.vertices;
+    joined.rings_closed += result.rings_closed;
     if (result.problem) {
       joined.problem = result.problem;
       return joined;
@@ -192,7 +195,7 @@ const Case Cases[] = {
     {"an ID out of range", "1 2 3\n2 3 4\n2147483648 1 2\nEND\n", points()},
     {"an END for a Y", "1 2 3\n2 5\nEND\n", points()},
     {"a line of one vertex", "7\n10 20\nEND\nEND\n", lines()},
-    {"a ring not closed", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 6\nEND\nEND\n", polygons()},
+    {"a ring not closed", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 6\nEND\n2\n1 1\n2 2\n-0 3\nEND\nEND\n", polygons()},
     {"a ring of three", "1\n0 0\n5 5\n0 0\nEND\nEND\n", polygons()},
     {"a label point without its Y", "1 2.5\n0 0\n5 0\n5 5\n0 0\nEND\nEND\n", polygons()},
     {"a 3D point without its Z", "1 2 3 4\n2 3 4\nEND\n", points_3d()},
@@ -249,8 +252,12 @@ TEST(EntryGrammar, ReadsTheEntriesAndTheirProblems) {
        "7 3\r\n 10.000000 20.000000\r\n 10.500000 21.250000\r\n 12.125000 -4.000000\r\n"},
       {"vertex without Y", "7\n1 2\n3 4\n5\nEND\nEND\n", lines(), "", 5,
        "expected the Y coordinate of vertex 3 of line 1, found \"END\""},
-      {"ring", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2\n0 0\n5 0\n5 5\n0 5\nEND\nEND\n", polygons(), "", 11,
-       "the ring of polygon 2 is not closed: its last vertex, vertex 4, is not its first"},
+      {"a ring that does not close is closed", "1 2.5 2.5\n0 0\n5 0\n5 5\nEND\nEND\n", polygons(),
+       "1 4\r\n 0.000000 0.000000\r\n 5.000000 0.000000\r\n 5.000000 5.000000\r\n 0.000000 0.000000\r\n"},
+      {"a ring of two", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2\n0 0\n5 0\nEND\nEND\n", polygons(), "", 9,
+       "the ring of polygon 2 has 2 vertices; a closed ring has at least 4"},
+      {"a closed ring of three", "1\n0 0\n5 5\n0 0\nEND\nEND\n", polygons(), "", 4,
+       "the ring of polygon 1 has 3 vertices; a closed ring has at least 4"},
   };
   for (const Expectation& c : cases) {
     Joined joined = read_in_spans(c.input, {}, c.layout);

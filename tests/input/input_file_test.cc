@@ -150,8 +150,16 @@ TEST_F(InputFileTest, TheFirstEntryTellsAPolygon) {
            Case{"1 2.5 49.5\n2 49\n2 50\n3 50\n2 49\nEND\nEND\n", false, true},
            Case{"\r\n1 2.5 49.5\r\n2 49 2 50\r\n3 50\r\n2.0 4.9e1\r\nend\r\nEND\r\n", false, true},
            Case{"1 2.5 49.5\n2 49 7\n2 50 7\n3 50 7\n2 49 7\nEND\nEND\n", true, true},
-           Case{"1 2.5 49.5\n2 49\n2 50\n3 50\n2 49.000001\nEND\nEND\n", false, false},
            Case{"1 2.5 49.5\n2 49\n2 50\n2 49\nEND\nEND\n", false, false},
+           // Rings that do not close, one vertex a line: polygons, unless the
+           // point on the ID line closes them as a line.
+           Case{"1 2.5 49.5\n2 49\n2 50\n3 50\n2 49.000001\nEND\nEND\n", false, true},
+           Case{"1,12.5,-18.6\n34.5,-14.3\n12.8,-19.6\n12.43,-19.88\nEND\nEND\n", false, true},
+           Case{"1 2.5 49.5\n2 49 7\n2 50 7\n3 50 7\nEND\nEND\n", true, true},
+           Case{"1 2.5 49.5\n2 49\n2 50\nEND\nEND\n", false, false},
+           Case{"1 2.5 49.5\n2 49\n2 50 3 50\nEND\nEND\n", false, false},
+           Case{"1 2.5 49.5\n2 49\n2\n50\n3 50\nEND\nEND\n", false, false},
+           Case{"1 2.5 49.5\n2 49\n2 50\n3 50 END\nEND\n", false, false},
            Case{"1\n2 49\n2 50\n3 50\n2 49\nEND\nEND\n", false, false},
            Case{"1 2.5 49.5 1\n2 49\n2 50\n3 50\n2 49\nEND\nEND\n", false, false},
            Case{"7 10 20\n10.5 21.25\n12.125 -4\nEND\nEND\n", false, false},

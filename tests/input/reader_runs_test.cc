@@ -28,6 +28,7 @@ struct Accepted {
   std::string ung;
   std::string vec;
   std::string err = "";
+  std::vector<std::string> options = {};
   friend void PrintTo(const Accepted& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -180,6 +181,70 @@ const Accepted AcceptedCases[] = {
      crlf({"7 2", " 10.000000 20.000000", " 10.500000 21.250000", "0 0"})},
     {"LineThatBeginsLike3D", "1\r\n5 5 6\r\n6\r\n7 7\r\nEND\r\nEND\r\n",
      crlf({"1 3", " 5.000000 5.000000", " 6.000000 6.000000", " 7.000000 7.000000", "0 0"})},
+
+    // Rings that do not close are closed by repeating their first vertex;
+    // a label point is a polygon's whether its ring closes or not.
+    {"LabelPointsAndARingThatDoesNotClose",
+     crlf({"1,12.5,-18.6", "34.5,-14.3", "12.8,-19.6", "12.43,-19.88", "END", "2,40.5,-70.25", "3 -1", "4 -1",
+           "4 -2", "3 -1", "END", "END"}),
+     crlf({"1 4", " 34.500000 -14.300000", " 12.800000 -19.600000", " 12.430000 -19.880000",
+           " 34.500000 -14.300000", "2 4", " 3.000000 -1.000000", " 4.000000 -1.000000",
+           " 4.000000 -2.000000", " 3.000000 -1.000000", "0 0"}),
+     "kavlor: IN.UNG: 1 open ring closed (its first vertex repeated)\n"},
+    {"RingWithoutALabelPointThatDoesNotClose",
+     "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2\n0 0\n5 0\n5 5\n0 5\nEND\nEND\n",
+     crlf({"1 4", " 0.000000 0.000000", " 5.000000 0.000000", " 5.000000 5.000000", " 0.000000 0.000000",
+           "2 5", " 0.000000 0.000000", " 5.000000 0.000000", " 5.000000 5.000000", " 0.000000 5.000000",
+           " 0.000000 0.000000", "0 0"}),
+     "kavlor: IN.UNG: 1 open ring closed (its first vertex repeated)\n"},
+    {"OpenIsland", joined(PolygonExportWithAnOpenIsland, "\r\n"),
+     PolygonVec.substr(0, PolygonVec.find("-99999")) +
+         crlf({"-99999 5", " 1.000000 1.000000", " 1.000000 2.000000", " 2.000000 2.000000",
+               " 2.000000 9.000000", " 1.000000 1.000000", "0 0"}),
+     "kavlor: IN.UNG: 1 open ring closed (its first vertex repeated)\n"},
+    {"OpenRings3D", "1 2.5 2.5\n0 0 7\n5 0 7\n5 5 7\nEND\n2 1 1\n6 0 1\n9 0 1\n9 3 1\nEND\nEND\n",
+     crlf({"1 4", " 0.000000 0.000000", " 5.000000 0.000000", " 5.000000 5.000000", " 0.000000 0.000000",
+           "2 4", " 6.000000 0.000000", " 9.000000 0.000000", " 9.000000 3.000000", " 6.000000 0.000000",
+           "0 0"}),
+     "kavlor: IN.UNG: 3D input: Z values dropped\nkavlor: IN.UNG: 2 open rings closed (their first vertex "
+     "repeated)\n"},
+    // An open line whose first vertex stands on its ID line, one vertex a
+    // line after it, has the polygon export's layout; --kind line reads it
+    // as a line.
+    {"OpenLineWithItsFirstVertexOnItsIdLine", "7 0 0\n1 0\n1 1\n0 1\nEND\nEND\n",
+     crlf({"7 4", " 1.000000 0.000000", " 1.000000 1.000000", " 0.000000 1.000000", " 1.000000 0.000000",
+           "0 0"}),
+     "kavlor: IN.UNG: 1 open ring closed (its first vertex repeated)\n"},
+    {"OpenLineWithItsFirstVertexOnItsIdLineGivenAsALine",
+     "7 0 0\n1 0\n1 1\n0 1\nEND\nEND\n",
+     crlf({"7 4", " 0.000000 0.000000", " 1.000000 0.000000", " 1.000000 1.000000", " 0.000000 1.000000",
+           "0 0"}),
+     "",
+     {"--kind", "line"}},
+
+    // The kind and the dimensions given, over what the file tells.
+    {"PolygonsWithoutLabelPointsGivenAsPolygons",
+     "1\n0 0\n5 0\n5 5\n0 5\n0 0\nEND\n-99999\n1 1\n1 2\n2 2\nEND\nEND\n",
+     crlf({"1 5", " 0.000000 0.000000", " 5.000000 0.000000", " 5.000000 5.000000", " 0.000000 5.000000",
+           " 0.000000 0.000000", "-99999 4", " 1.000000 1.000000", " 1.000000 2.000000", " 2.000000 2.000000",
+           " 1.000000 1.000000", "0 0"}),
+     "kavlor: IN.UNG: 1 open ring closed (its first vertex repeated)\n",
+     {"--kind=polygon"}},
+    {"PointsBehindATailThatCannotTellGivenAsPoints",
+     "1 100.5 200.25\n2 3 4\nEND\n" + std::string(1100 * 1024, '\n'),
+     TwoPointsVec,
+     "",
+     {"--kind", "point"}},
+    {"ThreeNumbersALineGivenAs2D",
+     "7\n1 2 3\n4 5 6\nEND\nEND\n",
+     crlf({"7 3", " 1.000000 2.000000", " 3.000000 4.000000", " 5.000000 6.000000", "0 0"}),
+     "",
+     {"--dimensions", "2"}},
+    {"Points3DGivenAs3D",
+     "1,100.5,200.25,49\n2,3,4,50\nEND\n",
+     TwoPointsVec,
+     "kavlor: IN.UNG: 3D input: Z values dropped\n",
+     {"--dimensions=3", "--kind", "point"}},
 };
 
 class AcceptedInput : public testing::TestWithParam<Accepted> {};
@@ -188,7 +253,9 @@ TEST_P(AcceptedInput, Converts) {
   const Accepted& c = GetParam();
   ScratchDirectory dir;
   dir.write("IN.UNG", c.ung);
-  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "1\nm\n", dir.path());
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(), {"IN.UNG", "OUT.UNG"});
+  auto result = run_kavlor(args, "1\nm\n", dir.path());
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, c.err);
   EXPECT_EQ(dir.read("OUT.VEC"), c.vec);
@@ -211,6 +278,7 @@ struct Malformed {
   const char* name;
   std::string ung;
   std::string message;  // on standard error, after "IN.UNG:"
+  std::vector<std::string> options = {};
   friend void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -263,13 +331,31 @@ const Malformed MalformedCases[] = {
      "5: expected the Y coordinate of vertex 3 of line 1, found \"END\""},
     {"LineIdNotANumber", "7\n1 2\n3 4\nEND\nroad\n1 2\n3 4\nEND\nEND\n",
      "5: expected the ID of line 2 or the final END, found \"road\""},
-    // Polygons whose rings do not close.
-    {"UnclosedRing", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2\n0 0\n5 0\n5 5\n0 5\nEND\nEND\n",
-     "11: the ring of polygon 2 is not closed: its last vertex, vertex 4, is not its first"},
+    // Rings too short to be closed.
     {"ThreeVertexRing", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 5\n0 0\nEND\n2\n0 0\n5 5\n0 0\nEND\nEND\n",
      "11: the ring of polygon 2 has 3 vertices; a closed ring has at least 4"},
-    {"OpenIsland", joined(PolygonExportWithAnOpenIsland, "\r\n"),
-     "18: the ring of polygon 3 is not closed: its last vertex, vertex 4, is not its first"},
+    // Files that do not fit the kind or dimensions given.
+    {"LineFileGivenAsPoints",
+     "7\n1 2\n3 4\n5 6\n7 8\nEND\nEND\n",
+     "7: expected the end of the file after the closing END, found \"END\"",
+     {"--kind", "point"}},
+    {"PointFileGivenAsLines",
+     "1 2 3\n2 3 4\nEND\n",
+     "3: expected the Y coordinate of vertex 3 of line 1, found \"END\"",
+     {"--kind", "line"}},
+    {"LinesGivenAsPolygons",
+     "7\n0 0\n1 1\nEND\nEND\n",
+     "3: the ring of polygon 1 has 2 vertices; a closed ring has at least 4",
+     {"--kind", "polygon"}},
+    {"TwoDGivenAs3D",
+     "1 2 3\n2 3 4\nEND\n",
+     "1: expected the Z value of point 1, found the end of the line",
+     {"--dimensions", "3"}},
+    {"LineFileWithoutItsFinalEndWhoseEndFallsOnAnId", "7\n1 2\n3 4\n5 6\n7 8\nEND\n8\n1 2\n3 4\nEND\n",
+     "7: expected the end of the file after the closing END, found \"8\" (the file looks like a line file "
+     "without its final END)"},
+    {"TwoVertexRing", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2\n0 0\n5 5\nEND\nEND\n",
+     "9: the ring of polygon 2 has 2 vertices; a closed ring has at least 4"},
     {"LabelPointWithoutY", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2 7\n0 0\n5 0\n5 5\n0 0\nEND\nEND\n",
      "7: expected the Y coordinate of the label point of polygon 2, found the end of the line"},
     {"VertexOnAPolygonsIdLine", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2 7 8 0 0\n5 0\n5 5\n0 0\nEND\nEND\n",
@@ -296,7 +382,9 @@ TEST_P(MalformedInput, EndsTheRunWithWhereAndWhatAndWritesNothing) {
   const Malformed& c = GetParam();
   ScratchDirectory dir;
   dir.write("IN.UNG", c.ung);
-  auto result = run_kavlor({"IN.UNG", "OUT.UNG"}, "", dir.path());
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(), {"IN.UNG", "OUT.UNG"});
+  auto result = run_kavlor(args, "", dir.path());
   EXPECT_EQ(result.exit_status, 1);
   std::string err = result.err;
   const std::string notice = "kavlor: IN.UNG: 3D input: Z values dropped\n";
@@ -502,6 +590,8 @@ TEST(ReaderRuns, TheBoundsEncloseTheDataExactly) {
       {"1 -1e21 1e19\n2 -2e21 2e19\nEND\n", {-2e21, -1e21, 1e19, 2e19}},
       {"7\n1e19 -1e19\n2e19 -3e19\nEND\nEND\n", {1e19, 2e19, -3e19, -1e19}},
       {"1 5 -7\nEND\n", {5, 5, -7, -7}},
+      // A label point is no vertex, even outside its ring.
+      {"1 100 -100\n0 0\n5 0\n5 5\nEND\nEND\n", {0, 5, 0, 5}},
       {"END\n", {}},
       {"END\nEND\n", {}},
   };
