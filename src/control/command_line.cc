@@ -1,5 +1,6 @@
 #include "control/command_line.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "answers/answers.h"
@@ -107,18 +108,16 @@ std::string take_version(CommandLine& line, std::string_view /*value*/) {
 
 // The options, in the order --help lists them: one row an option.
 constexpr OptionRule Options[] = {
-    {"--span", nullptr, "VALUE", take_span, "the ground distance spanned by a coordinate distance of 1"},
-    {"--unit", nullptr, "UNIT", take_unit,
-     "its unit: m, ft, km, mi, deg or rad, or its key m, f, k, i, d, r"},
-    {"--format", nullptr, "FMT", take_format, "the outputs' format: vec (the default) or vct, see below"},
+    {"--span", nullptr, "VALUE", take_span, "the ground distance spanned by 1 coordinate unit"},
+    {"--unit", nullptr, "UNIT", take_unit, "its unit: m, ft, km, mi, deg or rad (or its key)"},
+    {"--format", nullptr, "FMT", take_format, "the outputs' format: vec (the default) or vct"},
     {"--ref-system", nullptr, "NAME", take_ref_system, "with vct, the reference system, see below"},
     {"--kind", nullptr, "KIND", take_kind,
      "read the input as point, line or polygon, whatever its lines tell"},
     {"--dimensions", nullptr, "N", take_dimensions, "2 or 3: read the input as 2D, or as 3D (Z dropped)"},
     {"--verbose", "-v", nullptr, take_verbose, "a summary line for each file on standard error"},
-    {"--dry-run", nullptr, nullptr, take_dry_run,
-     "read and check the input as a conversion does, write nothing"},
-    {"--json", nullptr, nullptr, take_json, "a summary for each file as one JSON object on standard output"},
+    {"--dry-run", nullptr, nullptr, take_dry_run, "read and check as a conversion does, write nothing"},
+    {"--json", nullptr, nullptr, take_json, "a summary for each file as JSON on standard output"},
     {"--help", "-h", nullptr, take_help, "this text"},
     {"--version", nullptr, nullptr, take_version, "the version"},
 };
@@ -254,15 +253,22 @@ std::string help_text() {
   std::string text =
       "Usage: kavlor [OPTIONS] [INFILE OUTFILE]\n"
       "  or:  kavlor [OPTIONS] INFILE... DIRECTORY\n"
-      "Convert ARC/Info ungenerate files (.UNG) into IDRISI vector files (.VEC and .DVC).\n"
+      "Convert ARC/Info ungenerate files (.UNG) to IDRISI vector files (.VEC, .DVC).\n"
       "Without file arguments a welcome screen and a dialogue ask for the files.\n"
       "\n"
       "Options, before the file arguments (-- ends them):\n";
-  for (const OptionRule& rule : Options) {
+  // The options' names in one column, as wide as the longest needs.
+  auto names_of = [](const OptionRule& rule) {
     std::string names = rule.short_name != nullptr ? std::string(rule.short_name) + ", " : "    ";
     names += rule.name;
     if (rule.value_name != nullptr) names += std::string(" ") + rule.value_name;
-    names.resize(std::max<std::size_t>(names.size() + 2, 18), ' ');
+    return names;
+  };
+  std::size_t width = 0;
+  for (const OptionRule& rule : Options) width = std::max(width, names_of(rule).size());
+  for (const OptionRule& rule : Options) {
+    std::string names = names_of(rule);
+    names.resize(width + 2, ' ');
     text += "  " + names + rule.help + "\n";
   }
   text +=

@@ -173,11 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
              .out_start =
                  "Usage: kavlor [OPTIONS] [INFILE OUTFILE]\n"
                  "  or:  kavlor [OPTIONS] INFILE... DIRECTORY\n"
-                 "Convert ARC/Info ungenerate files (.UNG) into IDRISI vector files (.VEC and .DVC).\n"
+                 "Convert ARC/Info ungenerate files (.UNG) to IDRISI vector files (.VEC, .DVC).\n"
                  "Without file arguments a welcome screen and a dialogue ask for the files.\n"
                  "\n"
                  "Options, before the file arguments (-- ends them):\n"
-                 "      --span VALUE  the ground distance spanned by a coordinate distance of 1\n"},
+                 "      --span VALUE"},
         Case{.name = "Version", .args = {"--version"}, .files = Untouched, .out_start = "kavlor 1."},
         Case{.name = "HelpThatCannotBeWrittenFails",
              .args = {"--help"},

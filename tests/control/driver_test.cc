@@ -34,6 +34,10 @@ TEST(Driver, HelpPrintsUsageAndSucceeds) {
     EXPECT_EQ(result.out.rfind("Usage: kavlor [OPTIONS] [INFILE OUTFILE]\n", 0), 0u)
         << flag << ": " << result.out;
     EXPECT_EQ(result.out.find('\r'), std::string::npos) << flag;
+    for (std::size_t at = 0, end; at < result.out.size(); at = end + 1) {
+      end = result.out.find('\n', at);
+      EXPECT_LE(end - at, 80u) << result.out.substr(at, end - at);
+    }
     for (const char* text :
          {"--span VALUE", "--unit UNIT", "-v, --verbose", "--dry-run", "--json", "-h, --help", "--version",
           "INFILE... DIRECTORY", "replaced by .VEC and .DVC", "Exit status: 0"})
