@@ -170,14 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{.name = "HelpNamesTheOptions",
              .args = {"-h"},
              .files = Untouched,
-             .out_start =
-                 "Usage: kavlor [OPTIONS] [INFILE OUTFILE]\n"
-                 "  or:  kavlor [OPTIONS] INFILE... DIRECTORY\n"
-                 "Convert ARC/Info ungenerate files (.UNG) to IDRISI vector files (.VEC, .DVC).\n"
-                 "Without file arguments a welcome screen and a dialogue ask for the files.\n"
-                 "\n"
-                 "Options, before the file arguments (-- ends them):\n"
-                 "      --span VALUE"},
+             .out_start = "Usage: kavlor [OPTIONS] [INFILE OUTFILE]\n"
+                          "  or:  kavlor [OPTIONS] INFILE... DIRECTORY\n"
+                          "Convert ARC/Info ungenerate files (.UNG) to IDRISI vector files (.VEC, .DVC).\n"
+                          "Without file arguments a welcome screen and a dialogue ask for the files.\n"
+                          "\n"
+                          "Options, before the file arguments (-- ends them):\n"
+                          "      --span VALUE"},
         Case{.name = "Version", .args = {"--version"}, .files = Untouched, .out_start = "kavlor 1."},
         Case{.name = "HelpThatCannotBeWrittenFails",
              .args = {"--help"},
@@ -500,6 +499,31 @@ INSTANTIATE_TEST_SUITE_P(
              .status = 1,
              .files = {"WELLS.UNG", "out"},
              .err = "The output directory \"out/\" needs a file name: standard input has none\n"}),
+    CaseName);
+
+// The dialogue names the outputs by the same rule, from a script: the key,
+// the directory, the name, then Y or N and another directory and name.
+INSTANTIATE_TEST_SUITE_P(
+    DialogueNames, CommandLineRun,
+    testing::Values(Case{.name = "InputWithoutExtension",
+                         .input = "\n.\nroads\ny\n1\nm\n",
+                         .setup = "mv WELLS.UNG roads",
+                         .files = {"ROADS.DVC", "ROADS.VEC", "roads"}},
+                    Case{.name = "InputWithALongExtension",
+                         .input = "\n.\nwells.ungen\ny\n1\nm\n",
+                         .setup = "mv WELLS.UNG wells.ungen",
+                         .files = {"WELLS.DVC", "WELLS.VEC", "wells.ungen"}},
+                    Case{.name = "OutputNamedAfterARefusal",
+                         .input = "\n.\nWELLS.UNG\nn\nout\n\"new name\"\nn\nout\nnew.a.b\ny\n1\nm\n",
+                         .setup = "mkdir out",
+                         .files = {"WELLS.UNG", "out", "out/NEW.A.DVC", "out/NEW.A.VEC"}},
+                    Case{.name = "QuotedDirectoryAndName",
+                         .input = "\n\"my data\"\n\"w 1.ung\"\ny\n1\nm\n",
+                         .setup = "mkdir 'my data' && mv WELLS.UNG 'my data/w 1.ung'",
+                         .files = {"my data", "my data/W 1.DVC", "my data/W 1.VEC", "my data/w 1.ung"}},
+                    Case{.name = "MissingInputAskedAgain",
+                         .input = "\n.\nwels.ung\n.\nwells.ung\ny\n1\nm\n",
+                         .files = {"WELLS.DVC", "WELLS.UNG", "WELLS.VEC"}}),
     CaseName);
 
 // Several inputs into a directory, as cp takes them: each converts or fails
