@@ -110,11 +110,15 @@ std::vector<Record> check_vector_file(const std::string& text, Bounds& bounds) {
 }
 
 // A point record holds one coordinate pair (a line record holds as many as
-// its first line counts, which reading the records checks).
+// its first line counts, which reading the records checks); a polygon's
+// ring is closed, of four pairs at least.
 void check_records_against_tables(const std::vector<Record>& records) {
-  if (State.File_ID != 'P') return;
-  for (const Record& record : records)
-    if (record.coordinate_lines.size() != 1) finding("a point record of several coordinate pairs");
+  for (const Record& record : records) {
+    const std::vector<std::string>& pairs = record.coordinate_lines;
+    if (State.File_ID == 'P' && pairs.size() != 1) finding("a point record of several coordinate pairs");
+    if (State.Polygons && (pairs.size() < 4 || pairs.front() != pairs.back()))
+      finding("a polygon record that is not a closed ring of four pairs or more");
+  }
 }
 
 // The documentation file's bounds are the same doubles as the vector file's
