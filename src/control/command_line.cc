@@ -81,6 +81,20 @@ std::string take_dimensions(CommandLine& line, std::string_view value) {
   return {};
 }
 
+std::string take_threads(CommandLine& line, std::string_view value) {
+  unsigned count = 0;
+  bool whole = !value.empty() && value.size() <= 4;
+  for (char c : value) {
+    whole = whole && c >= '0' && c <= '9';
+    if (whole) count = count * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (!whole || count == 0 || count > MaxThreads)
+    return "option '--threads' takes a whole number from 1 to " + std::to_string(MaxThreads) + ", not '" +
+           std::string(value) + "'";
+  line.threads = count;
+  return {};
+}
+
 std::string take_verbose(CommandLine& line, std::string_view /*value*/) {
   line.verbose = true;
   return {};
@@ -114,6 +128,7 @@ constexpr OptionRule Options[] = {
     {"--ref-system", nullptr, "NAME", take_ref_system, "with vct, the reference system, see below"},
     {"--kind", nullptr, "KIND", take_kind, "read the input as point, line or polygon, as told"},
     {"--dimensions", nullptr, "N", take_dimensions, "2 or 3: read the input as 2D, or as 3D (Z dropped)"},
+    {"--threads", nullptr, "N", take_threads, "the threads that read the entries (default: one a CPU)"},
     {"--verbose", "-v", nullptr, take_verbose, "a summary line for each file on standard error"},
     {"--dry-run", nullptr, nullptr, take_dry_run, "read and check as a conversion does, write nothing"},
     {"--json", nullptr, nullptr, take_json, "a summary for each file as JSON on standard output"},

@@ -9,6 +9,8 @@
 
 #include "state/conversion_state.h"
 
+inline constexpr unsigned MaxThreads = 1024;
+
 struct CommandLine {
   enum class Action {
     Interactive,  // no file argument: the welcome screen and the dialogue
@@ -30,6 +32,8 @@ struct CommandLine {
   // --kind and --dimensions: what the input is, over what its lines tell.
   std::optional<InputKind> kind;
   std::optional<bool> three_d;
+  // --threads: the threads that read the entries; 0 when not given.
+  unsigned threads = 0;
   // -v/--verbose: a summary line a file on standard error; --json: a JSON
   // object a file on standard output; --dry-run: read and check, write
   // nothing.

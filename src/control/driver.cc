@@ -126,6 +126,7 @@ int run_one(const CommandLine& line, const std::string* in_file, Reports& report
             const console::Streams& streams) {
   State = ConversionState{};
   State.GivenSpan = line.span;
+  State.Threads = line.threads;
   State.GivenUnit = line.unit;
   State.Format = line.format;
   if (line.ref_system) State.RefSystem = *line.ref_system;

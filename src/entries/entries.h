@@ -114,6 +114,11 @@ struct SpanState {
   // The current (or last) point's numbers did not all stand on its ID's
   // line.
   bool point_spread = false;
+  // The state is a guess from the text in front of the span (see
+  // guess_state): its numbers are placeholders, and a polygon's ring that
+  // ends in the span's lead is checked by continue_from, which knows its
+  // first vertex.
+  bool guessed = false;
 };
 
 // What went wrong, as data: where and the parts of its message ("expected
@@ -157,6 +162,9 @@ struct SpanResult {
   bool lead_closed = false;
   std::int32_t lead_id = 0;
   std::uint64_t lead_vertices = 0;  // the entry's whole count, when closed
+  // A polygon's lead read from a guessed state: its last vertex and line.
+  Vertex lead_last;
+  std::uint64_t lead_last_line = 0;
   // The vertices of an entry begun in the span that is still open at its
   // end (its ID in `end.id`).
   Piece open;
@@ -181,6 +189,23 @@ struct SpanResult {
 // behind the span are never read.
 void read_span(std::string_view span, const SpanState& start, bool last, const Layout& layout,
                SpanResult& result);
+
+// Spans read at once, each from a state guessed from the text in front of
+// it, then joined in file order with the state each really starts in.
+
+// The state a span most likely starts in, from `before`, the text in front
+// of it (the end of the span before): between entries after an END line (or
+// anywhere in a point file), else within a line's vertices. `earlier` is
+// the guess for the span before, kept when `before` holds no line.
+SpanState guess_state(std::string_view before, const Layout& layout, const SpanState& earlier);
+
+// Whether `result`, read from `guessed`, is what reading the same span from
+// `actual` gives; if so its numbers (counts, lines, IDs, the end state) are
+// made those of `actual`. Otherwise, or when it holds a problem (whose
+// message would carry placeholders), the span must be read again from
+// `actual`.
+bool continue_from(SpanResult& result, const SpanState& guessed, const SpanState& actual,
+                   const Layout& layout);
 
 // The entry counts' words, for messages and the status line: "point", "line"
 // or "polygon".

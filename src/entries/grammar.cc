@@ -83,6 +83,8 @@ enum class Went { On, Suspended, Failed };
 // point itself, and the same for a vertex.
 constexpr std::size_t PointRoom = 16 + 2 * QuickNumberRoom + PairRoom;
 constexpr std::size_t VertexRoom = 16 + PairRoom;
+// Entries of the usual form taken between two requests for room.
+constexpr std::size_t RunLength = 256;
 
 template <typename Kernels, bool Values>
 class Reader {
@@ -348,7 +350,11 @@ class Reader {
   // do; a ring too short to be one even then is refused. The record is
   // then complete.
   Went close_line() {
-    if (layout_.polygons) {
+    if (layout_.polygons && in_lead_ && s_.guessed) {
+      // Its first vertex is not known here: continue_from checks the ring.
+      r_.lead_last = s_.last;
+      r_.lead_last_line = s_.last_vertex_line;
+    } else if (layout_.polygons) {
       bool closed = s_.last.x == s_.first.x && s_.last.y == s_.first.y;
       if (s_.vertices < (closed ? 4U : 3U))
         return fail(s_.last_vertex_line, {}, {},
@@ -592,55 +598,109 @@ class Reader {
   // another with a pointer of their own, for as long as the span holds
   // them. Stops in front of anything else (the END marker, a number of
   // another form, a point spread over lines, the span's end), where the
-  // steps for any point go on.
+  // steps for any point go on. The counts and the box stay in locals while
+  // records are written, which the compiler must otherwise assume they
+  // alias; room for a run of records is asked for once.
   void read_points_quickly() {
     const char* p = p_;
     std::uint64_t line_ends = 0;
-    while (static_cast<std::size_t>(end_ - p) >= PointRoom) {
-      const char* field = Kernels::line_separators(p, line_ends);
-      if (field == nullptr) break;
-      p = field;
-      std::int32_t id = 0;
-      const char* id_stop = parse_id_quick(field, id);
-      if (id_stop == nullptr || class_of(*id_stop) != CharClass::Blank) break;
-      const char* x_start = pass_blanks_between(id_stop);
-      if (x_start == nullptr) break;
-      double x;
-      double y;
-      CoordinateText x_text;
-      CoordinateText y_text;
-      const char* stop = Kernels::pair(x_start, x, x_text, y, y_text);
-      if (stop == nullptr) break;
-      p = stop;
-      ++s_.entries;
-      s_.id = id;
-      s_.point_spread = false;
-      add_point(x, x_text, y, y_text, field, id_stop);
+    std::uint64_t taken_in_all = 0;
+    std::int32_t id = s_.id;
+    entries::Box box;
+    const std::size_t first_record = storage_size();
+    for (bool more = true; more;) {
+      char* out = nullptr;
+      if constexpr (!Values) out = r_.text.reserve(RunLength * vector_record::QuickPointRecordRoom);
+      std::size_t taken = 0;
+      for (; taken < RunLength; ++taken) {
+        if (static_cast<std::size_t>(end_ - p) < PointRoom) break;
+        const char* field = Kernels::line_separators(p, line_ends);
+        if (field == nullptr) break;
+        p = field;
+        const char* id_stop = parse_id_quick(field, id);
+        if (id_stop == nullptr || class_of(*id_stop) != CharClass::Blank) break;
+        const char* x_start = pass_blanks_between(id_stop);
+        if (x_start == nullptr) break;
+        double x;
+        double y;
+        CoordinateText x_text;
+        CoordinateText y_text;
+        const char* stop = Kernels::pair(x_start, x, x_text, y, y_text);
+        if (stop == nullptr) break;
+        p = stop;
+        box.fold(x, y);
+        if constexpr (Values) {
+          entries::Box own;
+          own.fold(x, y);
+          r_.entries.push_back({id, 1, own, false, r_.coordinates.size()});
+          r_.coordinates.push_back(x);
+          r_.coordinates.push_back(y);
+        } else {
+          out = vector_record::write_point_record(out, field, id_stop, id, x, x_text, y, y_text);
+        }
+      }
+      if constexpr (!Values) r_.text.advance(out);
+      taken_in_all += taken;
+      more = taken == RunLength;
     }
     p_ = p;
     s_.line += line_ends;
+    if (taken_in_all == 0) return;
+    s_.id = id;
+    s_.point_spread = false;
+    s_.entries += taken_in_all;
+    r_.entries_done += taken_in_all;
+    r_.vertices += taken_in_all;
+    r_.bounds.fold(box);
+    if constexpr (!Values) add_record_text(first_record);
   }
 
   // The same for the 2D vertices of a line after its second.
   void read_vertices_quickly() {
     const char* p = p_;
     std::uint64_t line_ends = 0;
-    while (static_cast<std::size_t>(end_ - p) >= VertexRoom) {
-      const char* field = Kernels::line_separators(p, line_ends);
-      if (field == nullptr) break;
-      p = field;
-      double x;
-      double y;
-      CoordinateText x_text;
-      CoordinateText y_text;
-      const char* stop = Kernels::pair(field, x, x_text, y, y_text);
-      if (stop == nullptr) break;
-      p = stop;
-      s_.line += line_ends;
-      line_ends = 0;
-      add_vertex(x, x_text, y, y_text);
+    std::uint64_t line_ends_at_last = 0;
+    std::uint64_t taken_in_all = 0;
+    entries::Box box;
+    Vertex last = s_.last;
+    for (bool more = true; more;) {
+      char* out = nullptr;
+      if constexpr (!Values) out = r_.text.reserve(RunLength * vector_record::QuickVertexLineRoom);
+      std::size_t taken = 0;
+      for (; taken < RunLength; ++taken) {
+        if (static_cast<std::size_t>(end_ - p) < VertexRoom) break;
+        const char* field = Kernels::line_separators(p, line_ends);
+        if (field == nullptr) break;
+        p = field;
+        CoordinateText x_text;
+        CoordinateText y_text;
+        const char* stop = Kernels::pair(field, last.x, x_text, last.y, y_text);
+        if (stop == nullptr) break;
+        p = stop;
+        line_ends_at_last = line_ends;
+        box.fold(last.x, last.y);
+        if constexpr (Values) {
+          r_.coordinates.push_back(last.x);
+          r_.coordinates.push_back(last.y);
+        } else {
+          out = vector_record::write_vertex_line(out, last.x, x_text, last.y, y_text);
+        }
+      }
+      if constexpr (!Values) r_.text.advance(out);
+      taken_in_all += taken;
+      more = taken == RunLength;
     }
     p_ = p;
+    if (taken_in_all != 0) {
+      s_.vertices += taken_in_all;
+      r_.vertices += taken_in_all;
+      Piece& part = piece();
+      part.vertices += taken_in_all;
+      part.box.fold(box);
+      r_.bounds.fold(box);
+      s_.last = last;
+      s_.last_vertex_line = s_.line + line_ends_at_last;
+    }
     s_.line += line_ends;
   }
 
@@ -688,6 +748,75 @@ entry_kernels::KernelSet& kernels_in_use() {
 
 }  // namespace
 
+SpanState guess_state(std::string_view before, const Layout& layout, const SpanState& earlier) {
+  SpanState guess;
+  guess.guessed = true;
+  if (!layout.lines) return guess;
+  // Some line before: an END now would be the final one.
+  guess.entries = 1;
+  // The last line that is not blank.
+  std::size_t end = before.size();
+  while (end > 0 && class_of(before[end - 1]) != CharClass::Field) --end;
+  if (end == 0) {
+    SpanState kept = earlier;
+    kept.guessed = true;
+    return kept;
+  }
+  std::size_t start = before.rfind('\n', end - 1);
+  start = start == std::string_view::npos ? 0 : start + 1;
+  while (class_of(before[start]) == CharClass::Blank) ++start;
+  if (spells_end(before.data() + start, before.data() + end)) return guess;
+  guess.phase = Phase::VertexOrEnd;
+  guess.vertices = 2;
+  guess.entries = 1;
+  return guess;
+}
+
+bool continue_from(SpanResult& result, const SpanState& guessed, const SpanState& actual,
+                   const Layout& layout) {
+  if (result.problem || guessed.phase != actual.phase) return false;
+  // Whether an END between entries closes the file depends on it.
+  if (layout.lines && (guessed.entries == 0) != (actual.entries == 0)) return false;
+  if (guessed.phase == Phase::RestOfEndLine && guessed.after_end_line != actual.after_end_line) return false;
+  const bool inside = layout.lines && guessed.phase != Phase::EntryStart;
+  const std::uint64_t vertices_before = inside ? actual.vertices : 0;
+  if (inside && actual.vertices < 2 && guessed.phase == Phase::VertexOrEnd) return false;
+  if (result.lead_closed) {
+    std::uint64_t whole = vertices_before + (result.lead_vertices - guessed.vertices);
+    if (layout.polygons &&
+        (whole < 4 || result.lead_last.x != actual.first.x || result.lead_last.y != actual.first.y))
+      return false;
+    result.lead_vertices = whole;
+    result.lead_id = actual.id;
+  } else if (inside) {
+    result.lead_id = actual.id;
+  }
+  SpanState& end = result.end;
+  const bool same_entry = result.entries_begun == guessed.entries;
+  const std::uint64_t line_shift = actual.line - guessed.line;
+  if (same_entry) {
+    end.id = actual.id;
+    end.point_spread = actual.point_spread;
+  }
+  if (same_entry && inside && !result.lead_closed) {
+    end.first = actual.first;
+    end.vertices = end.vertices - guessed.vertices + actual.vertices;
+    if (result.vertices == 0) {
+      end.last = actual.last;
+      end.last_vertex_line = actual.last_vertex_line;
+    } else {
+      end.last_vertex_line += line_shift;
+    }
+  } else {
+    end.last_vertex_line += line_shift;
+  }
+  end.entries = end.entries - guessed.entries + actual.entries;
+  result.entries_begun = end.entries;
+  end.line += line_shift;
+  end.guessed = false;
+  return true;
+}
+
 void SpanResult::clear() {
   text.clear();
   records.clear();
@@ -700,6 +829,8 @@ void SpanResult::clear() {
   rings_closed = 0;
   open = Piece{};
   has_open = false;
+  lead_last = Vertex{};
+  lead_last_line = 0;
   bounds = Box{};
   entries_begun = 0;
   entries_done = 0;

@@ -149,7 +149,7 @@ struct ScannedDigits {
   __m128i values;
 };
 
-inline ScannedDigits scan_digits_by_vector(const char* p) {
+[[gnu::always_inline]] inline ScannedDigits scan_digits_by_vector(const char* p) {
   __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i values = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
   __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
@@ -179,7 +179,7 @@ inline ScannedDigits scan_digits_by_vector(const char* p) {
 // Each digit multiplied by its weight in the mantissa, whole digits and
 // decimals alike, summed into two halves of the mantissa. The products and
 // their sums are integers below 2^53, so exact in doubles in any order.
-inline __m128d mantissa_halves(const ScannedDigits& scanned) {
+[[gnu::always_inline]] inline __m128d mantissa_halves(const ScannedDigits& scanned) {
   const PairWeights& weights = CoordinateWeights.by_whole_digits[scanned.whole_digits];
   const auto* within = reinterpret_cast<const __m128i*>(weights.within_pair);
   __m128i zero = _mm_setzero_si128();
@@ -195,7 +195,7 @@ inline __m128d mantissa_halves(const ScannedDigits& scanned) {
 
 // Sixteen characters at a time: one comparison finds the digits, and one
 // division by 10^8 of the mantissa rounds as strtod does.
-inline QuickCoordinate scan_coordinate_by_vector(const char* p) {
+[[gnu::always_inline]] inline QuickCoordinate scan_coordinate_by_vector(const char* p) {
   ScannedDigits scanned = scan_digits_by_vector(p);
   if (scanned.stop == nullptr) return {};
   __m128d halves = mantissa_halves(scanned);
@@ -256,7 +256,10 @@ struct VectorKernels {
     if (separators == 0xFFFF) return nullptr;
     int at = std::countr_zero(~separators);
     unsigned passed = lfs & ((1U << at) - 1);
-    line_ends += static_cast<unsigned>(std::popcount(passed));
+    // Nearly always one line end, seldom more: no call for a count of bits.
+    line_ends += passed != 0;
+    if ((passed & (passed - 1)) != 0) [[unlikely]]
+      for (passed &= passed - 1; passed != 0; passed &= passed - 1) ++line_ends;
     return p + at;
   }
 };

@@ -61,6 +61,10 @@ class InputFile {
   // blank when it holds no line end, whole when it holds neither). `last`:
   // the span reaches the end of the input. Empty at the end of the input.
   std::string_view next_span(bool& last);
+  // Moves the next characters of the input, up to `room` of them, to `out`:
+  // those buffered first, then as the file gives them. Returns how many; 0
+  // at the end of the input.
+  std::size_t take_into(char* out, std::size_t room);
   // Moves over `count` characters of the span, `line_ends` line ends among
   // them.
   void pass(std::size_t count, std::uint64_t line_ends) {

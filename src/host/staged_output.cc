@@ -517,6 +517,12 @@ void StagedOutput::forget_temporary() {
 }
 
 void StagedOutput::write(std::string_view text) {
+  // A large text goes out from where it stands, with no copy.
+  if (text.size() >= BufferSize / 2) {
+    flush();
+    write_out(text.data(), text.size());
+    return;
+  }
   while (!text.empty()) {
     if (next_ == limit_) flush();
     std::size_t size = std::min(text.size(), static_cast<std::size_t>(limit_ - next_));
@@ -530,6 +536,10 @@ void StagedOutput::flush() {
   const char* data = buffer_.get();
   auto left = static_cast<std::size_t>(next_ - data);
   next_ = buffer_.get();
+  write_out(data, left);
+}
+
+void StagedOutput::write_out(const char* data, std::size_t left) {
   if (discards_) return;
   while (left > 0) {
     ssize_t written = retry_interrupted([&] { return host_files().write(fd_, data, left); });

@@ -92,6 +92,9 @@ struct ConversionState {
   CoordinateTable LineX{};
   CoordinateTable LineY{};
 
+  // The threads that read the entries: 0 for one a CPU this process may
+  // run on.
+  unsigned Threads = 0;
   // What the reader converted, for the summary of the run: points, lines
   // or polygons, and the vertices written for them (one a point).
   std::uint64_t FeatureCount = 0;

@@ -1,0 +1,88 @@
+#include "input/pending_line.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "failure/run_end.h"
+#include "host/host_files.h"
+#include "host/retry.h"
+#include "output/output_files.h"
+#include "state/conversion_state.h"
+
+namespace {
+
+// An unnamed file beside the outputs, else in the temporary directory: it
+// goes with its descriptor, however the run ends.
+int unnamed_spill_file() {
+  HostPath out = host_path_for(State.VecOutPath);
+  if (out.error.empty() && !out.path.empty()) {
+    int fd =
+        host_files().open(AT_FDCWD, directory_of(out.path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+  }
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string directory = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  return host_files().open(AT_FDCWD, directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+[[noreturn]] void fail_spilling(const char* reason) {
+  fail(std::string("A line too long to be held in memory could not be put in a temporary file: ") + reason);
+}
+
+}  // namespace
+
+PendingLine::~PendingLine() {
+  if (fd_ >= 0) host_files().close(fd_);
+}
+
+void PendingLine::append(std::string_view bytes) {
+  text_.append(bytes);
+  if (text_.size() >= MemoryBound) spill();
+}
+
+void PendingLine::clear() {
+  text_.clear();
+  spilled_ = 0;
+}
+
+void PendingLine::spill() {
+  if (fd_ < 0) {
+    fd_ = unnamed_spill_file();
+    if (fd_ < 0) fail_spilling(std::strerror(errno));
+  }
+  std::string_view text = text_.text();
+  while (!text.empty()) {
+    ssize_t written = retry_interrupted(
+        [&] { return host_files().pwrite(fd_, text.data(), text.size(), static_cast<off_t>(spilled_)); });
+    if (written <= 0) fail_spilling(written < 0 ? std::strerror(errno) : "nothing was written");
+    spilled_ += static_cast<std::uint64_t>(written);
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  text_.clear();
+}
+
+void PendingLine::write_record(std::uint64_t vertices) {
+  if (spilled_ == 0) {
+    Line_Text_Rite(vertices, text_.text());
+    clear();
+    return;
+  }
+  Line_Text_Rite(vertices, {});
+  constexpr std::size_t Block = std::size_t{1} << 20;
+  std::unique_ptr<char[]> block(new char[Block]);
+  for (std::uint64_t at = 0; at < spilled_;) {
+    std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(Block, spilled_ - at));
+    ssize_t got = retry_interrupted(
+        [&] { return host_files().pread(fd_, block.get(), wanted, static_cast<off_t>(at)); });
+    if (got <= 0) fail_spilling(got < 0 ? std::strerror(errno) : "it became shorter");
+    Records_Rite({block.get(), static_cast<std::size_t>(got)});
+    at += static_cast<std::uint64_t>(got);
+  }
+  Records_Rite(text_.text());
+  clear();
+}
