@@ -110,6 +110,7 @@ TEST(Driver, AnAddressSpaceTooSmallForTheRunFailsWithTheMemoryMessage) {
     // above it the C++ runtime finds no room for its own start (it aborts
     // before the program runs, with no memory left to report an exception).
     if (result.err.find("error while loading shared libraries") != std::string::npos) continue;
+    if (result.err.find("cannot allocate TLS data structures") != std::string::npos) continue;
     if (result.err.rfind("terminate called without an active exception", 0) == 0) continue;
     if (result.exit_status == 0) {
       std::filesystem::remove(dir.path() / "out.VEC");
