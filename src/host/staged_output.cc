@@ -84,7 +84,10 @@ constexpr std::string_view Marker = ".kavlor-";
 constexpr std::size_t SuffixSize = 6;
 std::string hidden_prefix(const std::string& name) {
   constexpr std::size_t Room = NAME_MAX - 1 - Marker.size() - SuffixSize;
-  return "." + name.substr(0, Room) + std::string(Marker);
+  std::string prefix(1, '.');
+  prefix.append(name, 0, std::min(name.size(), Room));
+  prefix.append(Marker);
+  return prefix;
 }
 // ".ROADS.VEC.kavlor-Xy12Ab".
 std::string hidden_name(const std::string& name) { return hidden_prefix(name) + random_suffix(); }

@@ -737,7 +737,7 @@ std::string terminal_modes(const std::string& tty) {
 TEST_F(TerminalRun, RunsGivenEveryAnswerFinishAsBackgroundJobs) {
   std::filesystem::create_directory(scratch.path() / "out");
   constexpr int Jobs = 10;
-  for (int i = 0; i < Jobs; ++i) scratch.write("W" + std::to_string(i) + ".UNG", WellsUng);
+  for (int i = 0; i < Jobs; ++i) scratch.write("W" + std::to_string(i).append(".UNG"), WellsUng);
   TerminalSession session(testing_support::ShellCommand("PS1='$ ' exec /bin/sh -i"), scratch.path());
   PaneCapture screen;
   ASSERT_TRUE(session.wait_for_text("$ ", screen, Limit)) << screen.dump();

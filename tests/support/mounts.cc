@@ -22,7 +22,12 @@ bool run_capturing(const std::string& command, std::string& printed) {
   return status == 0;
 }
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const std::filesystem::path& path) {
+  std::string text(1, '\'');
+  text.append(path.string());
+  text.push_back('\'');
+  return text;
+}
 
 }  // namespace
 

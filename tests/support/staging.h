@@ -62,6 +62,7 @@ inline HostFileCalls observed(HostFileCalls calls, const CallObserver& before) {
   observe(calls.pread, "pread", before);
   observe(calls.write, "write", before);
   observe(calls.fdatasync, "fdatasync", before);
+  observe(calls.pwrite, "pwrite", before);
   observe(calls.close, "close", before);
   observe(calls.fstat, "fstat", before);
   observe(calls.stat, "stat", before);
