@@ -35,9 +35,7 @@ constexpr unsigned MostThreads = 16;
 // Longer than any field the grammar takes whole.
 constexpr std::size_t MaxFieldLength = InputFile::MaxFieldLength;
 
-// What the spans give, bound to the run in file order: the records written,
-// a line open across spans held until its END, the bounds, the counts and
-// the status line; the first problem ends the run.
+// An entry's box in the order the binary records keep it.
 binary_record::Box box_of(const entries::Box& box) { return {box.min_x, box.max_x, box.min_y, box.max_y}; }
 
 // The rings of a polygon file that did not close, and were closed.
@@ -46,6 +44,9 @@ std::string closed_rings_note(std::uint64_t rings) {
   return std::to_string(rings) + " open rings closed (their first vertex repeated)";
 }
 
+// What the spans give, bound to the run in file order: the records written,
+// a line open across spans held until its END, the bounds, the counts and
+// the status line; the first problem ends the run.
 class Binder {
  public:
   Binder(const EntryWords& words, const InputFile& input, const entries::Layout& layout,
@@ -109,14 +110,15 @@ class Binder {
   void write_values(const entries::SpanResult& result) {
     StagedOutput& vec = *State.VecOutput;
     const double* xy = result.coordinates.data();
+    // A point comes whole, in the span that reads its last field.
+    if (points_) {
+      binary_->points(vec, result.entries, xy, box_of(result.bounds));
+      return;
+    }
     if (result.lead.vertices != 0) binary_->add_vertices(xy + result.lead.begin, result.lead.vertices);
     if (result.lead_closed) binary_->end_entry(vec);
-    for (const entries::EntryValues& entry : result.entries) {
-      if (points_)
-        binary_->point(vec, entry.id, xy[entry.first], xy[entry.first + 1]);
-      else
-        binary_->entry(vec, entry.id, xy + entry.first, entry.vertices, box_of(entry.box));
-    }
+    for (const entries::EntryValues& entry : result.entries)
+      binary_->entry(vec, entry.id, xy + entry.first, entry.vertices, box_of(entry.box));
     if (result.has_open) {
       binary_->start_entry(vec, result.end.id);
       binary_->add_vertices(xy + result.open.begin, result.open.vertices);

@@ -39,15 +39,27 @@ inline constexpr std::size_t LineHeadSize = 5 * ValueSize + CountSize;
 // total vertex count.
 inline constexpr std::size_t PolygonHeadSize = 5 * ValueSize + 2 * CountSize;
 
+namespace detail {
+// `bits` as `Size` bytes, the lowest first: a copy where the host keeps them
+// in that order.
+template <std::size_t Size, typename Bits>
+inline char* write_little_endian(char* out, Bits bits) {
+  static_assert(sizeof(Bits) == Size);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &bits, Size);
+  } else {
+    for (std::size_t at = 0; at < Size; ++at) out[at] = static_cast<char>((bits >> (8 * at)) & 0xFF);
+  }
+  return out + Size;
+}
+}  // namespace detail
+
 // The two fields. Each writes at `out` and returns the end of what it wrote.
 inline char* write_count(char* out, std::uint32_t count) {
-  for (std::size_t at = 0; at < CountSize; ++at) out[at] = static_cast<char>((count >> (8 * at)) & 0xFF);
-  return out + CountSize;
+  return detail::write_little_endian<CountSize>(out, count);
 }
 inline char* write_value(char* out, double value) {
-  auto bits = std::bit_cast<std::uint64_t>(value);
-  for (std::size_t at = 0; at < ValueSize; ++at) out[at] = static_cast<char>((bits >> (8 * at)) & 0xFF);
-  return out + ValueSize;
+  return detail::write_little_endian<ValueSize>(out, std::bit_cast<std::uint64_t>(value));
 }
 
 // HeaderSize bytes.

@@ -62,7 +62,12 @@ void BinaryVectorFile::fold(const Box& box) {
   any_ = true;
 }
 
-void BinaryVectorFile::count_feature() { counted(++features_, "features"); }
+void BinaryVectorFile::check_feature_count() const { counted(features_, "features"); }
+
+void BinaryVectorFile::count_feature() {
+  ++features_;
+  check_feature_count();
+}
 
 void BinaryVectorFile::point(StagedOutput& file, std::int32_t id, double x, double y) {
   count_feature();

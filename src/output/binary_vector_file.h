@@ -5,6 +5,7 @@
 // record's box and counts stand in front of its vertices.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,25 @@ class BinaryVectorFile {
 
   // A point record, at once.
   void point(StagedOutput& file, std::int32_t id, double x, double y);
+  // The point records of `points` (each with its `id` and the index
+  // `first` of its X in `xy`, Y behind it), whose coordinates have the box
+  // `box`.
+  template <typename Points>
+  void points(StagedOutput& file, const Points& points, const double* xy, const binary_record::Box& box) {
+    if (points.empty()) return;
+    features_ += points.size();
+    check_feature_count();
+    fold(box);
+    for (std::size_t at = 0; at < points.size();) {
+      std::size_t stop = std::min(points.size(), at + PointsAtOnce);
+      char* out = file.reserve((stop - at) * binary_record::PointRecordSize);
+      for (; at < stop; ++at) {
+        const auto& point = points[at];
+        out = binary_record::write_point_record(out, point.id, xy[point.first], xy[point.first + 1]);
+      }
+      file.advance(out);
+    }
+  }
 
   // A whole line or polygon ring: its vertices as X, Y pairs at `xy`, and
   // their box. A line is written at once; a ring with the ID IslandId
@@ -57,6 +77,9 @@ class BinaryVectorFile {
                   const binary_record::Box& box);
   void write_held(StagedOutput& file);
   void count_feature();
+  void check_feature_count() const;
+  // Points converted between two checks of the room in the file's buffer.
+  static constexpr std::size_t PointsAtOnce = 4096;
 
   binary_record::ObjectType type_;
   std::uint64_t features_ = 0;
