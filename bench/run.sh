@@ -127,13 +127,38 @@ if ((!kavlor_converts)); then
   say "kavlor does not yet convert the generated files the same way: timing the baseline and cp only"
 fi
 
+# The binary pair of the same files: GDAL, where installed, must read as
+# many features as the file has entries.
+for f in "$points" "$lines"; do
+  name=$(basename "$f" .ung)
+  rm -f "$out/$name-vct".*
+  if ! "$kavlor" --format vct "$f" "$out/$name-vct.ung" <"$answers" >/dev/null 2>"$out/$name-vct.err"; then
+    say "$name: kavlor --format vct failed: $(head -c 300 "$out/$name-vct.err")"
+    missed+=("$name: kavlor --format vct failed")
+    continue
+  fi
+  entries=$(awk '{print $1}' "$f.count")
+  if command -v ogrinfo >/dev/null; then
+    read_back=$(ogrinfo -ro -so -al "$out/$name-vct.vct" | awk '/^Feature Count:/ {print $3}')
+    if [[ $read_back == "$entries" ]]; then
+      say "$name: binary pair read back by GDAL, $read_back features ($(stat -c %s "$out/$name-vct.vct") bytes)"
+    else
+      say "$name: GDAL READS ${read_back:-no} FEATURES of $entries from the binary pair"
+      missed+=("$name: the binary pair does not read back")
+    fi
+  else
+    say "$name: binary pair written ($(stat -c %s "$out/$name-vct.vct") bytes); ogrinfo not found, not read back"
+  fi
+  rm -f "$out/$name-vct".*
+done
+
 # time_runs INPUT NAME [PROGRAM...]: ROUNDS rounds of kavlor, baseline, cp
 # (or of the programs named) in turn; one line "round program seconds
 # rss_kib" per run in $out/NAME.times.
 time_runs() {
   local input=$1 name=$2 times="$out/$2.times" round program
   local -a programs=(baseline cp)
-  ((kavlor_converts)) && programs=(kavlor baseline cp)
+  ((kavlor_converts)) && programs=(kavlor vct baseline cp)
   (($# > 2)) && programs=("${@:3}")
   : >"$times"
   cat "$input" >/dev/null # the page cache holds the input for every program alike
@@ -143,6 +168,7 @@ time_runs() {
       local -a command
       case $program in
         kavlor) command=("$kavlor" "$input" "$out/$name-run.ung") ;;
+        vct) command=("$kavlor" --format vct "$input" "$out/$name-run.ung") ;;
         baseline) command=("$baseline" "$input" "$out/$name-run.ung") ;;
         cp) command=(cp "$input" "$out/$name-run.ung") ;;
       esac
@@ -177,8 +203,8 @@ report() {
     }
     END {
       printf "  %-9s %10s %10s %12s\n", "program", "median s", "MB/s", "peak RSS KiB"
-      split("kavlor baseline cp", order, " ")
-      for (k = 1; k <= 3; k++) {
+      split("kavlor vct baseline cp", order, " ")
+      for (k = 1; k <= 4; k++) {
         p = order[k]; if (!seen[p]) continue
         for (r = 1; r <= n; r++) w[r] = wall[p, r]
         m[p] = median(w, n)
@@ -199,6 +225,15 @@ report() {
         over_cp, extremes(vs_cp, n), (over_cp <= 5 ? "met" : "NOT MET")
       limit = 8192 + rss_allowance_kib
       printf "  kavlor peak RSS %d KiB (target <= %d KiB: %s)\n", rss["kavlor"], limit, (rss["kavlor"] <= limit ? "met" : "NOT MET")
+      if (!seen["vct"]) exit
+      # The binary pair (vct): from the same reading, so no slower than the text pair.
+      for (r = 1; r <= n; r++) { vct_text[r] = wall["vct", r] / wall["kavlor", r]; vct_cp[r] = wall["vct", r] / wall["cp", r] }
+      over_text = median(vct_text, n)
+      printf "  vct/kavlor per round:      median %.2f (%s) (target <= 1.05: %s)\n",
+        over_text, extremes(vct_text, n), (over_text <= 1.05 ? "met" : "NOT MET")
+      printf "  vct/cp per round:          median %.2f (%s) (target <= 5: %s)\n",
+        median(vct_cp, n), extremes(vct_cp, n), (median(vct_cp, n) <= 5 ? "met" : "NOT MET")
+      printf "  vct peak RSS %d KiB (target <= %d KiB: %s)\n", rss["vct"], limit, (rss["vct"] <= limit ? "met" : "NOT MET")
     }' "$out/$1.times"
 }
 

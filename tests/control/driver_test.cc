@@ -39,8 +39,9 @@ TEST(Driver, HelpPrintsUsageAndSucceeds) {
       EXPECT_LE(end - at, 80u) << result.out.substr(at, end - at);
     }
     for (const char* text :
-         {"--span VALUE", "--unit UNIT", "-v, --verbose", "--dry-run", "--json", "-h, --help", "--version",
-          "INFILE... DIRECTORY", "replaced by .VEC and .DVC", "Exit status: 0"})
+         {"--span VALUE", "--unit UNIT", "--format FMT", "--ref-system NAME", "IDRISI Vector A.1",
+          "-v, --verbose", "--dry-run", "--json", "-h, --help", "--version", "INFILE... DIRECTORY",
+          "replaced by .VEC and .DVC", "Exit status: 0"})
       EXPECT_NE(result.out.find(text), std::string::npos) << text;
   }
 }
