@@ -266,12 +266,14 @@ fi
 fi
 
 # instructions PROGRAM INPUT NAME: the total instructions callgrind counts
-# for one headless run; the per-function profile stays in $out/NAME.callgrind.
+# for one headless run, with the options in program_options; the
+# per-function profile stays in $out/NAME.callgrind.
+program_options=()
 instructions() {
   local profile="$out/$3.callgrind"
   rm -f "$out/$3-cg".*
   valgrind --tool=callgrind --dump-instr=no --callgrind-out-file="$profile" \
-    "$1" "$2" "$out/$3-cg.ung" <"$answers" >/dev/null 2>"$out/$3.valgrind.log"
+    "$1" "${program_options[@]}" "$2" "$out/$3-cg.ung" <"$answers" >/dev/null 2>"$out/$3.valgrind.log"
   rm -f "$out/$3-cg".*
   awk '/^summary:/ {print $2}' "$profile"
 }
@@ -295,10 +297,11 @@ if [[ ${SKIP_CALLGRIND:-0} != 1 ]] && command -v valgrind >/dev/null; then
   sp_vertices=$(vertices_of "$small_lines")
   one_vertices=$(vertices_of "$one_line")
   programs=(baseline)
-  ((kavlor_converts)) && programs=(kavlor baseline)
+  ((kavlor_converts)) && programs=(kavlor vct baseline)
   for program in "${programs[@]}"; do
-    binary=$kavlor target=800
+    binary=$kavlor target=800 program_options=()
     [[ $program == baseline ]] && binary=$baseline target=0
+    [[ $program == vct ]] && program_options=(--format vct)
     shown "$program: instructions per point" \
       "  $program per point:  $(per_unit "$binary" "$small_points" "$one_point" 100000 1 "$program-points" $target)"
     shown "$program: instructions per vertex" "  $program per vertex: $(per_unit "$binary" "$small_lines" "$one_line" \

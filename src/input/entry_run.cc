@@ -51,7 +51,7 @@ class Binder {
  public:
   Binder(const EntryWords& words, const InputFile& input, const entries::Layout& layout,
          BinaryVectorFile* binary)
-      : words_(words), input_(input), points_(!layout.lines), binary_(binary) {}
+      : words_(words), input_(input), points_(!layout.lines), polygons_(layout.polygons), binary_(binary) {}
 
   void bind(const entries::SpanResult& result) {
     written_ += result.entries_done;
@@ -118,9 +118,9 @@ class Binder {
     if (result.lead.vertices != 0) binary_->add_vertices(xy + result.lead.begin, result.lead.vertices);
     if (result.lead_closed) binary_->end_entry(vec);
     for (const entries::EntryValues& entry : result.entries)
-      binary_->entry(vec, entry.id, xy + entry.first, entry.vertices, box_of(entry.box));
+      binary_->entry(vec, entry.id, entry.island, xy + entry.first, entry.vertices, box_of(entry.box));
     if (result.has_open) {
-      binary_->start_entry(vec, result.end.id);
+      binary_->start_entry(vec, result.end.id, polygons_ && result.end.id == entries::IslandId);
       binary_->add_vertices(xy + result.open.begin, result.open.vertices);
     }
   }
@@ -128,6 +128,7 @@ class Binder {
   const EntryWords& words_;
   const InputFile& input_;
   const bool points_;
+  const bool polygons_;
   BinaryVectorFile* const binary_;
   std::uint64_t rings_closed_ = 0;
   PendingLine pending_;

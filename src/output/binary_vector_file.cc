@@ -75,10 +75,10 @@ void BinaryVectorFile::point(StagedOutput& file, std::int32_t id, double x, doub
   file.advance(binary_record::write_point_record(file.reserve(binary_record::PointRecordSize), id, x, y));
 }
 
-void BinaryVectorFile::entry(StagedOutput& file, std::int32_t id, const double* xy, std::uint64_t vertices,
-                             const Box& box) {
+void BinaryVectorFile::entry(StagedOutput& file, std::int32_t id, bool island, const double* xy,
+                             std::uint64_t vertices, const Box& box) {
   if (type_ == ObjectType::Polygon || holding_) {
-    start_entry(file, id);
+    start_entry(file, id, island);
     add_vertices(xy, vertices);
     end_entry(file);
     return;
@@ -89,8 +89,9 @@ void BinaryVectorFile::entry(StagedOutput& file, std::int32_t id, const double* 
   write_line(file, id, xy, vertices, box);
 }
 
-void BinaryVectorFile::start_entry(StagedOutput& file, std::int32_t id) {
-  if (type_ == ObjectType::Polygon && id == IslandId && holding_) {
+void BinaryVectorFile::start_entry(StagedOutput& file, std::int32_t id, bool island) {
+  // With no polygon before it, an island stands as a polygon of its own.
+  if (type_ == ObjectType::Polygon && island && holding_) {
     part_starts_.push_back(held_.size() / 2);
     return;
   }

@@ -13,9 +13,6 @@
 #include "host/staged_output.h"
 #include "output/binary_records.h"
 
-// The ID of a polygon ring that is an island of the polygon before it.
-inline constexpr std::int32_t IslandId = -99999;
-
 class BinaryVectorFile {
  public:
   // Writes the header, its feature count 0 until finish().
@@ -44,16 +41,16 @@ class BinaryVectorFile {
   }
 
   // A whole line or polygon ring: its vertices as X, Y pairs at `xy`, and
-  // their box. A line is written at once; a ring with the ID IslandId
-  // becomes a further part, a hole, of the polygon before it, so a polygon
-  // is written only when the next ring that is none of its islands comes,
-  // or at finish().
-  void entry(StagedOutput& file, std::int32_t id, const double* xy, std::uint64_t vertices,
+  // their box. A line is written at once; an island ring (one with the
+  // island marker for its ID) becomes a further part, a hole, of the
+  // polygon before it, so a polygon is written only when the next ring that
+  // is none of its islands comes, or at finish().
+  void entry(StagedOutput& file, std::int32_t id, bool island, const double* xy, std::uint64_t vertices,
              const binary_record::Box& box);
 
   // The same for an entry whose vertices come in pieces: its ID, then its
   // vertices, then its end.
-  void start_entry(StagedOutput& file, std::int32_t id);
+  void start_entry(StagedOutput& file, std::int32_t id, bool island);
   void add_vertex(double x, double y) {
     held_.push_back(x);
     held_.push_back(y);

@@ -130,7 +130,7 @@ using Vertices = std::vector<std::pair<double, double>>;
 // One entry as the line reader hands it over.
 void entry(std::int32_t id, const Vertices& vertices) {
   BinaryVectorFile& file = binary_vector_file();
-  file.start_entry(*State.VecOutput, id);
+  file.start_entry(*State.VecOutput, id, State.Polygons && id == -99999);
   for (auto [x, y] : vertices) file.add_vertex(x, y);
   file.end_entry(*State.VecOutput);
 }

@@ -271,7 +271,7 @@ TEST_F(DocumentationFile, BinaryPairHasTheKeysGdalReads) {
   State.Polygons = true;
   Open_Out_File();
   BinaryVectorFile& file = binary_vector_file();
-  file.start_entry(*State.VecOutput, 1);
+  file.start_entry(*State.VecOutput, 1, false);
   for (auto [x, y] : {std::pair{0.1, 1e-9}, {1e300, 1e-9}, {0.1, 7.0}, {0.1, 1e-9}}) file.add_vertex(x, y);
   file.end_entry(*State.VecOutput);
   Make_DVC();
