@@ -218,6 +218,14 @@ const std::string LongRings = long_entry("1 2.5 -1e-9", 40000, 0, true, outer_co
                               long_entry("-99999", 40000, 0.125, true, island_coordinates) +
                               long_entry("2", 4, 0, true, small_coordinates);
 
+// More than the few MiB from which the input is read by worker threads,
+// chunk by chunk: polygons and islands on both sides of many cuts.
+std::vector<std::string> threaded_coordinates(4);
+const std::string ThreadedRings = long_entry("5 1 -1", 60000, 0, true, threaded_coordinates[0]) +
+                                  long_entry("-99999", 60000, 0.125, true, threaded_coordinates[1]) +
+                                  long_entry("6", 60000, 0.25, true, threaded_coordinates[2]) +
+                                  long_entry("-99999", 60000, 0.375, true, threaded_coordinates[3]);
+
 INSTANTIATE_TEST_SUITE_P(
     Conversions, Gdal,
     testing::Values(
@@ -262,6 +270,11 @@ INSTANTIATE_TEST_SUITE_P(
              .geometry = "Polygon",
              .features = {{"1", "[" + outer_coordinates + "," + island_coordinates + "]"},
                           {"2", "[" + small_coordinates + "]"}}},
+        Case{.name = "PolygonsReadByWorkerThreads",
+             .ung = ThreadedRings + "END\n",
+             .geometry = "Polygon",
+             .features = {{"5", "[" + threaded_coordinates[0] + "," + threaded_coordinates[1] + "]"},
+                          {"6", "[" + threaded_coordinates[2] + "," + threaded_coordinates[3] + "]"}}},
         Case{.name = "EmptyPointCoverage", .ung = "END\r\n"},
         Case{.name = "EmptyLineCoverage", .ung = "END\r\nEND\r\n", .geometry = "Line String"},
         Case{.name = "LatLong",
