@@ -76,7 +76,7 @@ class StagedOutput : public WriteRoom<StagedOutput> {
   friend class WriteRoom<StagedOutput>;
   void make_room(std::size_t /*size*/) { flush(); }
   void flush();
-  void write_out(const char* data, std::size_t size);
+  void write_out(const char* data, std::size_t left);
   // Empty, or the message of a failure.
   std::string give_hidden_name();
   [[noreturn]] void fail_writing(const std::string& reason) const;
