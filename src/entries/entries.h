@@ -32,6 +32,11 @@ namespace entries {
 // The ID that marks a polygon as an island of the one before it.
 inline constexpr std::int32_t IslandId = -99999;
 
+// Said of a point file whose entries read as a line's: an END where a
+// coordinate belongs is most likely the closing END of a line, in a line
+// file that lost its final END, whose tail looks like a point file's.
+inline constexpr const char* LineFileHint = " (the file looks like a line file without its final END)";
+
 enum class Form { Text, Values };
 
 // How the entries of a file are read, decided once per run.

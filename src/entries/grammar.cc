@@ -20,11 +20,6 @@ using entry_kernels::pass_blanks_between;
 constexpr std::size_t MaxFieldLength = 64 * 1024;
 constexpr std::size_t ShownFieldLength = 40;
 
-// An END where a coordinate belongs is most likely the closing END of a
-// line, in a line file that lost its final END: its tail looks like a point
-// file's.
-constexpr const char* LineFileHint = " (the file looks like a line file without its final END)";
-
 bool spells_end(const char* p, const char* end) {
   return end - p >= 3 && (p[0] | 0x20) == 'e' && (p[1] | 0x20) == 'n' && (p[2] | 0x20) == 'd';
 }

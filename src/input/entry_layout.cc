@@ -91,6 +91,22 @@ bool has_3d_layout(std::string_view text, bool whole_input, EntryShape shape) {
   return entry_seen;
 }
 
+bool starts_like_a_line(std::string_view text, bool whole_input) {
+  Lines lines(text, whole_input);
+  int looked_at = 0;
+  for (std::string_view text_line; lines.next(text_line);) {
+    LineShape line = shape_of(text_line);
+    if (line.blank) continue;
+    if (line.end_marker || line.other) return false;
+    if (looked_at++ == 0) {
+      if (line.numbers != 1 && line.numbers != 3) return false;
+      continue;
+    }
+    return line.numbers == 2;
+  }
+  return false;
+}
+
 bool first_line_holds_three_numbers(std::string_view text, bool whole_input) {
   Lines lines(text, whole_input);
   for (std::string_view text_line; lines.next(text_line);) {
@@ -102,6 +118,20 @@ bool first_line_holds_three_numbers(std::string_view text, bool whole_input) {
 }
 
 namespace {
+
+// The numbers on the rest of the input's line, or -1 when a field there is
+// no number; the input then stands at the line's end.
+int numbers_on_line(InputFile& input) {
+  int numbers = 0;
+  for (;;) {
+    input.skip_blanks();
+    if (input.at_line_end()) return numbers;
+    bool whole = true;
+    double value = 0;
+    if (parse_coordinate(input.take_field(whole), value) != NumberStatus::Ok || !whole) return -1;
+    ++numbers;
+  }
+}
 
 // A field of the input as a coordinate, if it is one.
 bool coordinate_of(std::string_view field, double& value) {
@@ -165,4 +195,21 @@ bool first_entry_is_polygon(InputFile& input, bool three_d) {
   if (vertices < 3 || !one_a_line || !coordinate_of(label[0], label_x) || !coordinate_of(label[1], label_y))
     return false;
   return last_x != label_x || last_y != label_y;
+}
+
+bool only_entry_is_a_line(InputFile& input) {
+  input.skip_separators();
+  int id_line = numbers_on_line(input);
+  if (id_line != 1 && id_line != 3) return false;
+  int vertex_lines = 0;
+  for (;;) {
+    input.skip_separators();
+    if (input.at_end()) return false;
+    if (spells_end(input.ahead(3))) break;
+    if (numbers_on_line(input) != 2) return false;
+    ++vertex_lines;
+  }
+  input.pass_over_line();
+  input.skip_separators();
+  return vertex_lines >= 2 && input.at_end();
 }

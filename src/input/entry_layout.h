@@ -38,3 +38,15 @@ bool first_line_holds_three_numbers(std::string_view text, bool whole_input);
 // it a closed line whose first vertex stands on its ID line). Anything
 // malformed is no polygon: the reader will say what is wrong with it.
 bool first_entry_is_polygon(InputFile& input, bool three_d);
+
+// Whether the first line of `text` that is not blank holds one number or
+// three, and the next two: the start of a line or a polygon, which a point
+// file's first lines hardly ever are.
+bool starts_like_a_line(std::string_view text, bool whole_input);
+
+// From the start of `input`, which it reads on: whether the input holds one
+// entry alone, laid out as a 2D line's or polygon's (a first line of one
+// number or three, then at least two lines of two numbers each, then END)
+// with only white space after its END. Read as points, such a file may come
+// out as points without a fault: it is a line file that lost its final END.
+bool only_entry_is_a_line(InputFile& input);

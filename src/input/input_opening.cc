@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "entries/entries.h"
 #include "failure/run_end.h"
 #include "host/host_files.h"
 #include "host/input_file.h"
@@ -40,11 +41,22 @@ std::unique_ptr<InputFile> open_input() {
                       State.InPath + ": End of File reached...exiting program (" + reason + ")");
 }
 
+// A second reader of the input from its start, for a look at its first
+// entries that leaves the input where it stands.
+std::unique_ptr<InputFile> second_reader() {
+  std::unique_ptr<InputFile> copy = open_input();
+  if (copy->device() != State.Input->device() || copy->inode() != State.Input->inode())
+    fail(State.InPath + ": the file was replaced while it was being opened");
+  copy->pass_byte_order_mark();
+  return copy;
+}
+
 // How the entries are to be read, from the input's start, where it stands:
 // State.Polygons and State.ThreeD, unless the command line gave them.
 // Whether a line file holds polygons takes its whole first entry, which is
 // read on a copy of the input opened for the purpose, so that the input
-// itself stays at its start.
+// itself stays at its start; so does whether a point file is a line that
+// lost its final END, which is refused.
 void decide_layout(char kind) {
   InputFile& input = *State.Input;
   std::string_view start = input.ahead(InputFile::MaxFieldLength);
@@ -53,6 +65,11 @@ void decide_layout(char kind) {
     return State.GivenThreeD ? *State.GivenThreeD : has_3d_layout(start, whole_input, shape);
   };
   if (kind == 'P') {
+    if (!State.GivenKind && starts_like_a_line(start, whole_input)) {
+      std::unique_ptr<InputFile> copy = second_reader();
+      if (only_entry_is_a_line(*copy))
+        fail_at(input.name(), copy->line(), "the final END", "the end of the input", entries::LineFileHint);
+    }
     State.ThreeD = three_d(EntryShape::Points);
     return;
   }
@@ -63,10 +80,7 @@ void decide_layout(char kind) {
   }
   if (first_line_holds_three_numbers(start, whole_input)) {
     bool polygons_3d = three_d(EntryShape::Polygons);
-    std::unique_ptr<InputFile> copy = open_input();
-    if (copy->device() != input.device() || copy->inode() != input.inode())
-      fail(State.InPath + ": the file was replaced while it was being opened");
-    copy->pass_byte_order_mark();
+    std::unique_ptr<InputFile> copy = second_reader();
     if (first_entry_is_polygon(*copy, polygons_3d)) {
       State.Polygons = true;
       State.ThreeD = polygons_3d;

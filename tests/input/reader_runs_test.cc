@@ -222,7 +222,15 @@ const Accepted AcceptedCases[] = {
      "",
      {"--kind", "line"}},
 
+    // Points whose first lines hold one number, then two, but not a line's.
+    {"PointsSpreadOverLinesInTwos", "1\n100.5 200.25\n2\n3 4\nEND\n", TwoPointsVec},
+
     // The kind and the dimensions given, over what the file tells.
+    {"ALineAloneGivenAsPoints",
+     "7\n1 2\n3 4\n5 6\n7 8\nEND\n",
+     crlf({"7 1", "1.000000 2.000000", "3 1", "4.000000 5.000000", "6 1", "7.000000 8.000000", "0 0"}),
+     "",
+     {"--kind", "point"}},
     {"PolygonsWithoutLabelPointsGivenAsPolygons",
      "1\n0 0\n5 0\n5 5\n0 5\n0 0\nEND\n-99999\n1 1\n1 2\n2 2\nEND\nEND\n",
      crlf({"1 5", " 0.000000 0.000000", " 5.000000 0.000000", " 5.000000 5.000000", " 0.000000 5.000000",
@@ -351,6 +359,16 @@ const Malformed MalformedCases[] = {
      "1 2 3\n2 3 4\nEND\n",
      "1: expected the Z value of point 1, found the end of the line",
      {"--dimensions", "3"}},
+    // A line or a polygon alone, that lost its final END: as points it
+    // might read without a fault.
+    {"OneLineWithoutItsFinalEnd", "7\n1 2\n3 4\n5 6\n7 8\nEND\n",
+     "7: expected the final END, found the end of the input (the file looks like a line file without its "
+     "final "
+     "END)"},
+    {"OnePolygonWithoutItsFinalEnd", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n\n",
+     "8: expected the final END, found the end of the input (the file looks like a line file without its "
+     "final "
+     "END)"},
     {"LineFileWithoutItsFinalEndWhoseEndFallsOnAnId", "7\n1 2\n3 4\n5 6\n7 8\nEND\n8\n1 2\n3 4\nEND\n",
      "7: expected the end of the file after the closing END, found \"8\" (the file looks like a line file "
      "without its final END)"},
