@@ -309,8 +309,9 @@ if [[ ${SKIP_CALLGRIND:-0} != 1 ]] && command -v valgrind >/dev/null; then
   done
   if ((kavlor_converts)); then
     for kind in points lines; do
+      # awk reads on to the end: a pipe closed early would end the script.
       callgrind_annotate --inclusive=yes "$out/kavlor-$kind-big.callgrind" 2>/dev/null |
-        sed -n '/^Ir/,$p' | head -n 30 >"$out/kavlor-$kind.profile.txt"
+        awk '/^Ir/ { shown = 1 } shown && n++ < 30' >"$out/kavlor-$kind.profile.txt"
       say "  kavlor inclusive profile, $kind: $out/kavlor-$kind.profile.txt"
     done
   fi
