@@ -30,20 +30,25 @@ class ParallelRun : public testing_support::HeadlessConsole {
     HeadlessConsole::TearDown();
   }
 
-  Outcome convert(const std::string& threads) {
+  // The text pair, or with `binary` the binary one, which takes the
+  // entries' values instead of their text.
+  Outcome convert(const std::string& threads, bool binary = false) {
     std::string in_path = (dir_.path() / "IN.UNG").string();
     std::string out_path = (dir_.path() / "OUT.UNG").string();
     answer("");
-    const char* argv[] = {"kavlor", "--threads", threads.c_str(), "--span",         "1",
+    const char* format = binary ? "--format=vct" : "--format=vec";
+    const char* argv[] = {"kavlor", "--threads", threads.c_str(), format,           "--span", "1",
                           "--unit", "m",         in_path.c_str(), out_path.c_str(), nullptr};
     Outcome outcome;
-    outcome.status = run(9, argv, streams());
+    outcome.status = run(10, argv, streams());
     outcome.errors = errors();
+    const char* vec = binary ? "OUT.vct" : "OUT.VEC";
+    const char* dvc = binary ? "OUT.vdc" : "OUT.DVC";
     if (outcome.status == 0) {
-      outcome.vec = dir_.read("OUT.VEC");
-      outcome.dvc = dir_.read("OUT.DVC");
-      std::filesystem::remove(dir_.path() / "OUT.VEC");
-      std::filesystem::remove(dir_.path() / "OUT.DVC");
+      outcome.vec = dir_.read(vec);
+      outcome.dvc = dir_.read(dvc);
+      std::filesystem::remove(dir_.path() / vec);
+      std::filesystem::remove(dir_.path() / dvc);
     }
     EXPECT_EQ(dir_.entries().size(), 1u) << "a file was left";
     return outcome;
@@ -103,7 +108,8 @@ std::string lines(int count, bool spread, bool three_d, bool polygons) {
       std::string vertex =
           coordinate(random) + (spread && v % 5 == 2 ? line_end(random) : blank(random)) + coordinate(random);
       if (v == 0) first = vertex;
-      if (polygons && v + 1 == vertices) vertex = first;
+      // Every third ring left open, to be closed by repeating its first vertex.
+      if (polygons && v + 1 == vertices && n % 3 != 0) vertex = first;
       text += vertex + (three_d ? " 7" : "") + line_end(random);
     }
     text += (n % 2 == 0 ? "END" : "end of it") + line_end(random);
@@ -175,6 +181,23 @@ TEST_F(ParallelRun, EveryChunkingGivesWhatOneThreadGives) {
           }
         }
       }
+    }
+  }
+}
+
+// The binary pair takes the values of the same reading: the same in chunks.
+TEST_F(ParallelRun, TheBinaryPairIsTheSameInChunks) {
+  for (const Form& form : forms()) {
+    dir_.write("IN.UNG", form.text);
+    use_chunk_size(0);
+    Outcome expected = convert("1", true);
+    ASSERT_EQ(expected.status, 0) << form.name << ": " << expected.errors;
+    for (std::size_t chunk : {std::size_t{24}, std::size_t{4096}}) {
+      use_chunk_size(chunk);
+      Outcome outcome = convert("7", true);
+      EXPECT_EQ(outcome.errors, expected.errors) << form.name << ", chunks of " << chunk;
+      EXPECT_TRUE(outcome.vec == expected.vec) << form.name << ", chunks of " << chunk << ": the .vct differ";
+      EXPECT_EQ(outcome.dvc, expected.dvc) << form.name << ", chunks of " << chunk;
     }
   }
 }
