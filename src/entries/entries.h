@@ -170,6 +170,11 @@ struct SpanResult {
   // A polygon's lead read from a guessed state: its last vertex and line.
   Vertex lead_last;
   std::uint64_t lead_last_line = 0;
+  // Set by continue_from: the lead's ring did not close and is closed by
+  // repeating its first vertex, which the writer adds behind the lead (it
+  // is counted in lead_vertices, vertices and rings_closed already).
+  bool lead_repeats_first = false;
+  Vertex lead_first;
   // The vertices of an entry begun in the span that is still open at its
   // end (its ID in `end.id`).
   Piece open;

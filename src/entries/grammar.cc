@@ -110,6 +110,7 @@ class Reader {
       piece.end = storage_size();
       r_.has_open = !in_lead_;
     }
+    if constexpr (!Values) join_records();
     r_.entries_begun = s_.entries;
     r_.line_ends = s_.line - first_line;
     r_.consumed = static_cast<std::size_t>(p_ - begin_);
@@ -120,6 +121,22 @@ class Reader {
   static bool inside_line(Phase phase) {
     return phase != Phase::EntryStart && phase != Phase::RestOfEndLine && phase != Phase::SecondEnd &&
            phase != Phase::FileEnd;
+  }
+
+  // The whole records moved together, so that the writer takes them in
+  // one piece: a line's record stands behind the room left for its first
+  // line, which its count then only partly filled.
+  void join_records() {
+    if (r_.records.size() < 2) return;
+    char* data = r_.text.data();
+    std::size_t to = r_.records.front().end;
+    for (std::size_t n = 1; n < r_.records.size(); ++n) {
+      const Piece& record = r_.records[n];
+      std::memmove(data + to, data + record.begin, record.end - record.begin);
+      to += record.end - record.begin;
+    }
+    r_.records.front().end = to;
+    r_.records.resize(1);
   }
 
   std::size_t storage_size() const { return Values ? r_.coordinates.size() : r_.text.text().size(); }
@@ -778,9 +795,21 @@ bool continue_from(SpanResult& result, const SpanState& guessed, const SpanState
   if (inside && actual.vertices < 2 && guessed.phase == Phase::VertexOrEnd) return false;
   if (result.lead_closed) {
     std::uint64_t whole = vertices_before + (result.lead_vertices - guessed.vertices);
-    if (layout.polygons &&
-        (whole < 4 || result.lead_last.x != actual.first.x || result.lead_last.y != actual.first.y))
-      return false;
+    // A ring that does not close is closed by repeating its first vertex,
+    // which the writer adds behind the lead.
+    if (layout.polygons) {
+      // A lead of no vertices ends the line whose last vertex came before.
+      Vertex last = result.lead.vertices == 0 ? actual.last : result.lead_last;
+      bool closed = last.x == actual.first.x && last.y == actual.first.y;
+      if (whole < (closed ? 4U : 3U)) return false;
+      if (!closed) {
+        result.lead_repeats_first = true;
+        result.lead_first = actual.first;
+        ++whole;
+        ++result.vertices;
+        ++result.rings_closed;
+      }
+    }
     result.lead_vertices = whole;
     result.lead_id = actual.id;
   } else if (inside) {
@@ -826,6 +855,8 @@ void SpanResult::clear() {
   has_open = false;
   lead_last = Vertex{};
   lead_last_line = 0;
+  lead_repeats_first = false;
+  lead_first = Vertex{};
   bounds = Box{};
   entries_begun = 0;
   entries_done = 0;

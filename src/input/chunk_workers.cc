@@ -2,13 +2,17 @@
 
 #include <signal.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
-ChunkWorkers::ChunkWorkers(unsigned threads, std::size_t slots, std::size_t chunk_size,
-                           const entries::Layout& layout)
-    : layout_(layout), slots_(slots) {
-  for (Chunk& chunk : slots_) chunk.bytes.reserve(chunk_size);
+#include "host/host_files.h"
+#include "host/input_file.h"
+#include "host/retry.h"
+
+ChunkWorkers::ChunkWorkers(int fd, unsigned threads, std::size_t slots, const entries::Layout& layout)
+    : fd_(fd), layout_(layout), slots_(slots) {
   // Threads start with the mask of the thread that makes them.
   sigset_t all;
   sigset_t before;
@@ -50,6 +54,28 @@ Chunk& ChunkWorkers::wait(std::uint64_t k) {
   return chunk;
 }
 
+void ChunkWorkers::read(Chunk& chunk) const {
+  if (chunk.capacity < chunk.length) {
+    chunk.bytes.reset(new char[chunk.length]);
+    chunk.capacity = chunk.length;
+  }
+  std::size_t got = 0;
+  while (got < chunk.length) {
+    ssize_t count = retry_interrupted([&] {
+      return host_files().pread(fd_, chunk.bytes.get() + got, chunk.length - got,
+                                chunk.offset + static_cast<off_t>(got));
+    });
+    if (count < 0) throw ReadFailure{errno, chunk.offset + static_cast<off_t>(got)};
+    if (count == 0) break;  // the file has become shorter: its input ends here
+    got += static_cast<std::size_t>(count);
+  }
+  const void* ctrl_z = std::memchr(chunk.bytes.get(), CtrlZ, got);
+  chunk.size = ctrl_z == nullptr
+                   ? got
+                   : static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - chunk.bytes.get());
+  chunk.last = chunk.reaches_end || got < chunk.length || ctrl_z != nullptr;
+}
+
 void ChunkWorkers::work() {
   for (;;) {
     std::uint64_t k = 0;
@@ -62,7 +88,9 @@ void ChunkWorkers::work() {
     }
     Chunk& chunk = slot(k);
     try {
-      entries::read_span(std::string_view(chunk.bytes.data(), chunk.size), chunk.guess, chunk.last, layout_,
+      if (chunk.error) std::rethrow_exception(chunk.error);
+      read(chunk);
+      entries::read_span(std::string_view(chunk.bytes.get(), chunk.size), chunk.guess, chunk.last, layout_,
                          chunk.result);
     } catch (...) {
       chunk.error = std::current_exception();

@@ -1,8 +1,11 @@
-// Worker threads that read chunks of the input with the entry grammar at
-// once, each from the state guessed for it, for a writer that joins their
-// results in file order. The chunks in flight are a fixed set of slots, so
-// memory is bounded by them whatever the size of the file.
+// Worker threads that read chunks of the input from the file and through
+// the entry grammar at once, each from the state guessed for it, for a
+// writer that joins their results in file order. The chunks in flight are
+// a fixed set of slots, so memory is bounded by them whatever the size of
+// the file.
 #pragma once
+
+#include <sys/types.h>
 
 #include <condition_variable>
 #include <cstddef>
@@ -11,28 +14,42 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "entries/entries.h"
 
 struct Chunk {
-  std::string bytes;  // the span and, behind it, what goes to the next chunk
-  std::size_t size = 0;
-  bool last = false;  // the chunk reaches the end of the input
+  // Set by the writer: the bytes of the file to read, and whether they
+  // reach its end.
+  off_t offset = 0;
+  std::size_t length = 0;
+  bool reaches_end = false;
   entries::SpanState guess;
+  // Set by the worker: the characters read (up to a Ctrl-Z, which ends the
+  // input), whether the input ends with them, and what they hold.
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+  std::size_t size = 0;
+  bool last = false;
   entries::SpanResult result;
   std::exception_ptr error;  // what ended its reading, rethrown by the writer
   bool done = false;
 };
 
+// A chunk that could not be read: the error and where, for the writer to
+// report in file order.
+struct ReadFailure {
+  int error_number;
+  off_t offset;
+};
+
 class ChunkWorkers {
  public:
-  // `threads` workers for `slots` chunks of about `chunk_size` bytes each.
-  // The workers block every asynchronous signal: the signals stay the main
-  // thread's, as in a run without workers.
-  ChunkWorkers(unsigned threads, std::size_t slots, std::size_t chunk_size, const entries::Layout& layout);
+  // Up to `threads` workers reading the file open on `fd`, with `slots`
+  // chunks. The workers block every asynchronous signal: the signals stay
+  // the main thread's, as in a run without workers.
+  ChunkWorkers(int fd, unsigned threads, std::size_t slots, const entries::Layout& layout);
   ~ChunkWorkers();
   ChunkWorkers(const ChunkWorkers&) = delete;
   ChunkWorkers& operator=(const ChunkWorkers&) = delete;
@@ -40,15 +57,17 @@ class ChunkWorkers {
   // The threads started, which may be fewer than asked for.
   std::size_t threads() const { return threads_.size(); }
   std::size_t slots() const { return slots_.size(); }
-  // The slot of chunk `k`, for the writer to fill before submit(k) and to
-  // read after wait(k); free again once chunk `k + slots()` is filled.
+  // The slot of chunk `k`, for the writer to set before submit(k) and to
+  // read after wait(k); free again once chunk `k + slots()` is submitted.
   Chunk& slot(std::uint64_t k) { return slots_[k % slots_.size()]; }
   void submit(std::uint64_t k);
   Chunk& wait(std::uint64_t k);
 
  private:
   void work();
+  void read(Chunk& chunk) const;
 
+  int fd_;
   entries::Layout layout_;
   std::vector<Chunk> slots_;
   std::mutex mutex_;

@@ -3,16 +3,21 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "entries/entries.h"
 #include "failure/run_end.h"
+#include "host/host_files.h"
+#include "host/retry.h"
 #include "input/chunk_workers.h"
 #include "input/pending_line.h"
+#include "numbers/vector_records.h"
 #include "output/bounds.h"
 #include "output/output_files.h"
 #include "state/conversion_state.h"
@@ -94,6 +99,13 @@ class Binder {
 
   void write_records(const entries::SpanResult& result) {
     pending_.append(bytes_of(result, result.lead));
+    if (result.lead_repeats_first) {
+      char line[vector_record::VertexLineRoom];
+      const CoordinateText none;
+      char* end =
+          vector_record::write_vertex_line(line, result.lead_first.x, none, result.lead_first.y, none);
+      pending_.append({line, static_cast<std::size_t>(end - line)});
+    }
     if (result.lead_closed) {
       State.Feature_ID = result.lead_id;
       pending_.write_record(result.lead_vertices);
@@ -116,6 +128,10 @@ class Binder {
       return;
     }
     if (result.lead.vertices != 0) binary_->add_vertices(xy + result.lead.begin, result.lead.vertices);
+    if (result.lead_repeats_first) {
+      const double first[2] = {result.lead_first.x, result.lead_first.y};
+      binary_->add_vertices(first, 1);
+    }
     if (result.lead_closed) binary_->end_entry(vec);
     for (const entries::EntryValues& entry : result.entries)
       binary_->entry(vec, entry.id, entry.island, xy + entry.first, entry.vertices, box_of(entry.box));
@@ -167,73 +183,120 @@ void read_in_spans(InputFile& input, const entries::Layout& layout, entries::Spa
   }
 }
 
-// Where a chunk of `text` ends: after its last line end, else after its
-// last blank; 0 when it holds neither.
-std::size_t cut_of(std::string_view text) {
-  std::size_t line_end = text.rfind('\n');
-  if (line_end != std::string_view::npos) return line_end + 1;
-  std::size_t cut = text.size();
-  while (cut > 0 && class_of(text[cut - 1]) != CharClass::Blank) --cut;
-  return cut;
-}
+// The main thread cuts the input into chunks, looking at a few KiB around
+// each cut only; the workers read the chunks from the file themselves.
+class ChunkCutter {
+ public:
+  ChunkCutter(const InputFile& input, const entries::Layout& layout, const entries::SpanState& state)
+      : fd_(input.descriptor()),
+        end_(input.byte_size()),
+        start_(input.position()),
+        layout_(layout),
+        guess_(state),
+        window_(new char[2 * Window]) {}
 
-// Fills `chunk` with the next bytes of the input, after `carry` (what the
-// chunk before left behind its cut), and cuts it; what follows the cut
-// becomes the carry. A chunk holds at least one whole field: one longer
-// than the field limit stands in it cut, and is reported as too long.
-void fill_chunk(InputFile& input, Chunk& chunk, std::string& carry) {
-  std::string& bytes = chunk.bytes;
-  bytes.assign(carry);
-  std::size_t cut = 0;
-  for (std::size_t wanted = chunk_size;; wanted += chunk_size) {
-    std::size_t size = bytes.size();
-    bytes.resize(std::max(wanted, size));
-    size += input.take_into(bytes.data() + size, bytes.size() - size);
-    bytes.resize(size);
-    chunk.last = size < wanted;
-    if (chunk.last) {
-      cut = size;
-      break;
-    }
-    cut = cut_of(bytes);
-    if (cut != 0) break;
-    if (size > MaxFieldLength) {
-      cut = size;
-      break;
-    }
+  bool done() const { return start_ >= end_ && !first_; }
+
+  // The next chunk: from the last cut to the first line end at or after
+  // about chunk_size on (else the first blank; else, past any field the
+  // grammar takes, wherever), with the state guessed for it.
+  void next(Chunk& chunk) {
+    chunk.offset = start_;
+    chunk.guess = guess_;
+    off_t nominal = start_ + static_cast<off_t>(chunk_size);
+    off_t cut = nominal >= end_ ? end_ : cut_after(nominal);
+    chunk.length = static_cast<std::size_t>(cut - start_);
+    chunk.reaches_end = cut >= end_;
+    chunk.error = nullptr;
+    start_ = cut;
+    first_ = false;
   }
-  carry.assign(bytes, cut);
-  chunk.size = cut;
-  chunk.error = nullptr;
-}
+
+ private:
+  static constexpr std::size_t Window = 4096;
+  // How far a cut may move past its place looking for a line end or a
+  // blank: further than any field the grammar takes whole, so that a field
+  // cut there is one too long in any case.
+  static constexpr off_t Reach = 2 * static_cast<off_t>(MaxFieldLength) + 2;
+
+  std::size_t read_window(off_t from, std::size_t length) {
+    std::size_t got = 0;
+    while (got < length) {
+      ssize_t count = retry_interrupted([&] {
+        return host_files().pread(fd_, window_.get() + got, length - got, from + static_cast<off_t>(got));
+      });
+      if (count < 0) throw ReadFailure{errno, from + static_cast<off_t>(got)};
+      if (count == 0) break;
+      got += static_cast<std::size_t>(count);
+    }
+    return got;
+  }
+
+  // The first line end (or, failing one, blank) at or after nominal - 1,
+  // and the state guessed from the text in front of it.
+  off_t cut_after(off_t nominal) {
+    for (bool line_end : {true, false}) {
+      off_t first = std::max(start_, nominal - static_cast<off_t>(Window));
+      off_t from = nominal - 1;
+      while (from < end_ && from < nominal - 1 + Reach) {
+        std::size_t got = read_window(first, 2 * Window);
+        if (got == 0) break;
+        std::string_view text(window_.get(), got);
+        for (auto at = static_cast<std::size_t>(from - first); at < text.size(); ++at) {
+          bool found = line_end ? text[at] == '\n' : class_of(text[at]) != CharClass::Field;
+          if (!found) continue;
+          guess_ = entries::guess_state(text.substr(0, at + 1), layout_, guess_);
+          return first + static_cast<off_t>(at) + 1;
+        }
+        from = first + static_cast<off_t>(got);
+        first = from;
+      }
+    }
+    guess_ = entries::guess_state({}, layout_, guess_);
+    return std::min(end_, nominal - 1 + Reach);
+  }
+
+  int fd_;
+  off_t end_;
+  off_t start_;
+  bool first_ = true;
+  const entries::Layout& layout_;
+  entries::SpanState guess_;
+  std::unique_ptr<char[]> window_;
+};
 
 // Worker threads read the chunks, each from the state guessed for it; the
-// main thread reads the input into them and joins their results in file
+// main thread cuts the input into them and joins their results in file
 // order, reading a chunk again where its guess does not stand.
 void read_in_chunks(InputFile& input, const entries::Layout& layout, entries::SpanState state,
                     unsigned threads, Binder& binder) {
-  ChunkWorkers workers(threads, threads + 2, chunk_size, layout);
+  ChunkWorkers workers(input.descriptor(), threads, threads + 2, layout);
   if (workers.threads() == 0) {
     read_in_spans(input, layout, state, binder);
     return;
   }
-  std::string carry;
-  carry.reserve(chunk_size);
-  entries::SpanState guess = state;
-  std::uint64_t filled = 0;
-  bool input_read = false;
+  ChunkCutter cutter(input, layout, state);
+  std::uint64_t submitted = 0;
   for (std::uint64_t k = 0;; ++k) {
-    while (!input_read && filled < k + workers.slots()) {
-      Chunk& chunk = workers.slot(filled);
-      fill_chunk(input, chunk, carry);
-      chunk.guess = guess;
-      guess = entries::guess_state({chunk.bytes.data(), chunk.size}, layout, guess);
-      input_read = chunk.last;
-      workers.submit(filled++);
+    while (!cutter.done() && submitted < k + workers.slots()) {
+      Chunk& chunk = workers.slot(submitted);
+      try {
+        cutter.next(chunk);
+      } catch (const ReadFailure&) {
+        chunk.error = std::current_exception();
+      }
+      workers.submit(submitted++);
     }
     Chunk& chunk = workers.wait(k);
-    if (chunk.error) std::rethrow_exception(chunk.error);
-    std::string_view span(chunk.bytes.data(), chunk.size);
+    if (chunk.error) {
+      try {
+        std::rethrow_exception(chunk.error);
+      } catch (const ReadFailure& failure) {
+        input.fail_at(state.line, std::string("the input cannot be read on from here: ") +
+                                      std::strerror(failure.error_number));
+      }
+    }
+    std::string_view span(chunk.bytes.get(), chunk.size);
     ++chunk_counts.chunks;
     if (!entries::continue_from(chunk.result, chunk.guess, state, layout)) {
       ++chunk_counts.read_again;

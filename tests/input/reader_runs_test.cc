@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/driver.h"
@@ -640,6 +642,17 @@ TEST_F(ReaderRunsInProcess, AReadErrorInTheMiddleFailsTheRunAndLeavesNoOutput) {
       return -1;
     }
     return ::read(fd, buffer, size);
+  };
+  // Where worker threads read the input in chunks (a build with small
+  // chunks), they read it at offsets: the second of their reads fails.
+  const std::thread::id main_thread = std::this_thread::get_id();
+  std::atomic<int> chunk_reads = 0;
+  host_files().pread = [&](int fd, void* buffer, size_t size, off_t offset) -> ssize_t {
+    if (std::this_thread::get_id() != main_thread && ++chunk_reads == 2) {
+      errno = EIO;
+      return -1;
+    }
+    return ::pread(fd, buffer, size, offset);
   };
   const char* argv[] = {"kavlor", in_path.c_str(), out_path.c_str(), nullptr};
   int status = run(3, argv, streams());
