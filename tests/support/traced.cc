@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace testing_support {
 
 namespace {
@@ -20,6 +22,9 @@ constexpr int RefusedStatus = 97;
   ::dup2(nowhere, 2);
   if (::chdir(directory.c_str()) != 0) ::_exit(RefusedStatus + 1);
   if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(RefusedStatus);
+  // The leak check at exit of a sanitized build cannot run under a tracer
+  // and ends the program with status 1: it is left to the untraced runs.
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   std::vector<std::string> strings = {KAVLOR_BINARY};
   strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
