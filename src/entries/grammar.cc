@@ -638,6 +638,7 @@ class Reader {
         CoordinateText x_text;
         CoordinateText y_text;
         const char* stop = Kernels::pair(x_start, x, x_text, y, y_text);
+        if (stop == nullptr) stop = entry_kernels::pair_in_any_form(x_start, x, x_text, y, y_text);
         if (stop == nullptr) break;
         p = stop;
         box.fold(x, y);
@@ -684,10 +685,14 @@ class Reader {
         const char* field = Kernels::line_separators(p, line_ends);
         if (field == nullptr) break;
         p = field;
+        double x;
+        double y;
         CoordinateText x_text;
         CoordinateText y_text;
-        const char* stop = Kernels::pair(field, last.x, x_text, last.y, y_text);
+        const char* stop = Kernels::pair(field, x, x_text, y, y_text);
+        if (stop == nullptr) stop = entry_kernels::pair_in_any_form(field, x, x_text, y, y_text);
         if (stop == nullptr) break;
+        last = {x, y};
         p = stop;
         line_ends_at_last = line_ends;
         box.fold(last.x, last.y);

@@ -23,8 +23,8 @@ namespace entry_kernels {
 
 using number_detail::QuickCoordinate;
 
-// Room for an X and a Y of the usual form and the blanks between them.
-inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom;
+// Room for an X and a Y of the quick forms and the blanks between them.
+inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom + 16;
 
 // The blanks between two numbers on the same line, from `p`: null when a
 // line end or more than a number's room of blanks comes first. At least
@@ -45,6 +45,28 @@ inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom;
     ++p;
   }
   return nullptr;
+}
+
+// An X and a Y on one line at `first` in any other form the grammar takes
+// (an exponent, more digits, a plus sign), each read by the full parser
+// within a number's room: the end of the Y, or null. Their texts are not
+// kept: the values are formatted, as for any number the full parser reads.
+// PairRoom characters must be readable from `first`.
+inline const char* pair_in_any_form(const char* first, double& x, CoordinateText& x_text, double& y,
+                                    CoordinateText& y_text) {
+  const char* x_limit = first + QuickNumberRoom;
+  ParseResult x_read = parse_coordinate_prefix(first, x_limit, x);
+  if (x_read.status != NumberStatus::Ok || x_read.stop == x_limit || class_of(*x_read.stop) != CharClass::Blank)
+    return nullptr;
+  const char* y_start = pass_blanks_between(x_read.stop);
+  if (y_start == nullptr) return nullptr;
+  const char* y_limit = y_start + QuickNumberRoom;
+  ParseResult y_read = parse_coordinate_prefix(y_start, y_limit, y);
+  if (y_read.status != NumberStatus::Ok || y_read.stop == y_limit || class_of(*y_read.stop) == CharClass::Field)
+    return nullptr;
+  x_text.length = 0;
+  y_text.length = 0;
+  return y_read.stop;
 }
 
 // The portable set.

@@ -14,7 +14,7 @@
 
 // The forms nearly every file writes, read with no call and no loop: up to
 // seven whole digits, then optionally a point and up to eight decimals, for
-// a coordinate; up to seven digits for an ID; each with an optional '-'.
+// a coordinate; up to ten digits for an ID; each with an optional '-'.
 // They give the value the parsers above give, and the end of the number, or
 // null for any other text (an exponent, more digits, no digits), which the
 // parsers above then read. At least QuickNumberRoom characters must be
@@ -144,16 +144,30 @@ inline const char* parse_coordinate_quick(const char* first, double& value, Coor
                                                                                               &text);
 }
 
+// Up to ten digits, the whole range of an ID: eight at a time, then up to
+// two more; a value beyond the range is left to the full parser, which
+// says so.
 inline const char* parse_id_quick(const char* first, std::int32_t& value) {
   using namespace number_detail;
   bool negative = *first == '-';
   const char* p = first + negative;
   std::uint64_t word = load8(p);
   std::uint64_t ends = non_digits(word);
-  if (ends == 0) return nullptr;
-  int digits = digits_before(ends);
-  if (digits == 0) return nullptr;
-  auto magnitude = static_cast<std::int32_t>(leading_digits(word, digits));
-  value = negative ? -magnitude : magnitude;
-  return p + digits;
+  if (ends != 0) [[likely]] {
+    int digits = digits_before(ends);
+    if (digits == 0) return nullptr;
+    auto magnitude = static_cast<std::int32_t>(leading_digits(word, digits));
+    value = negative ? -magnitude : magnitude;
+    return p + digits;
+  }
+  std::uint64_t magnitude = eight_digits(word);
+  const char* stop = p + 8;
+  for (int more = 0; more < 2 && is_digit(*stop); ++more, ++stop)
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(*stop - '0');
+  if (is_digit(*stop)) return nullptr;
+  constexpr std::uint64_t Largest = 2147483647;
+  if (magnitude > Largest + (negative ? 1 : 0)) return nullptr;
+  auto signed_magnitude = static_cast<std::int64_t>(magnitude);
+  value = static_cast<std::int32_t>(negative ? -signed_magnitude : signed_magnitude);
+  return stop;
 }

@@ -24,7 +24,7 @@ inline constexpr std::size_t HeaderRoom = 2 * number_format::MaxIntegerLength + 
 // The most a point record takes, and one of the quick forms: the ID's text
 // with the room it is copied in, " 1\r\n", and the coordinate line.
 inline constexpr std::size_t PointRecordRoom = HeaderRoom + VertexLineRoom;
-inline constexpr std::size_t QuickPointRecordRoom = 8 + 4 + QuickVertexLineRoom;
+inline constexpr std::size_t QuickPointRecordRoom = 16 + 4 + QuickVertexLineRoom;
 
 namespace detail {
 
@@ -82,7 +82,7 @@ inline char* write_line_header(char* out, std::int32_t id, std::size_t count) {
 }
 
 // The same with the ID read by parse_id_quick from `id_text` up to `id_stop`:
-// its own text unless it begins with a zero (-0, 007). At least eight
+// its own text unless it begins with a zero (-0, 007). At least sixteen
 // characters must be readable from `id_text`.
 [[gnu::always_inline]] inline char* write_point_record(char* out, const char* id_text, const char* id_stop,
                                                        std::int32_t id, double x,
@@ -92,7 +92,7 @@ inline char* write_line_header(char* out, std::int32_t id, std::size_t count) {
   if (*digits == '0' && id_stop - id_text != 1) {
     out = number_format::write_integer(out, id);
   } else {
-    std::memcpy(out, id_text, 8);
+    std::memcpy(out, id_text, 16);
     out += id_stop - id_text;
   }
   return detail::write_point_rest(out, x, x_text, y, y_text);

@@ -179,8 +179,32 @@ std::string many_points(int count) {
   return text + "END\r\n";
 }
 
+// The forms of double-precision exports: E notation with 15 significant
+// digits and IDs of up to ten digits, and coordinates of 17 digits.
+std::string exported_points(int count) {
+  std::string text;
+  char line[128];
+  for (int n = 1; n <= count; ++n) {
+    std::snprintf(line, sizeof line, "%10d  %.14E  %.16g\r\n", n * 21474836 - (n % 2 == 0 ? 2147483647 : 0),
+                  n * 1234.5678901234567, -n / 7.0);
+    text += line;
+  }
+  return text + "END\r\n";
+}
+std::string exported_line(int vertices) {
+  std::string text = "123456789\n";
+  char line[128];
+  for (int v = 0; v < vertices; ++v) {
+    std::snprintf(line, sizeof line, "  %.14E  %+.16e\n", v * 1.0e5 / 3.0, -v * 2.5e-3);
+    text += line;
+  }
+  return text + "END\nEND\n";
+}
+
 const Case Cases[] = {
     {"many points", many_points(60), points()},
+    {"exported points", exported_points(40), points()},
+    {"exported line", exported_line(50), lines()},
     {"points", "1 100.5 200.25\r\n2 -0 0\r\n3 0 -0\r\n4 1e3 +7\r\nEND\r\n", points()},
     {"points spread over lines", "1\n100.5\n200.25 2 3\n4 5\r6\n7\nend of the points\n\n", points()},
     {"points 3D", "1,1,2,3\n2,4,5,6\nEND\n", points_3d()},

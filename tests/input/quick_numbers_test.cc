@@ -100,7 +100,11 @@ TEST(QuickNumbers, TakeTheUsualFormsAndDeclineTheRest) {
       {"5. ", true, true},
       {"-0 ", true, true},
       {"-1234567\n", true, true},
-      {"12345678 ", false, false},    // eight whole digits
+      {"12345678 ", false, true},     // eight whole digits: an ID, but no quick coordinate
+      {"-2147483648 ", false, true},  // the ID of ten digits, the range's ends
+      {"2147483647 ", false, true},
+      {"2147483648 ", false, false},  // beyond the range: the full parser says so
+      {"12345678901 ", false, false},
       {"1.123456789 ", false, true},  // nine decimals
       {"1.5e3 ", false, true},        // an exponent
       {"7E2 ", false, true},
