@@ -47,26 +47,31 @@ inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom + 16;
   return nullptr;
 }
 
+// A coordinate in any form the grammar takes at `first`: the scientific
+// quick form, else the full parser within a number's room. The end, or null.
+[[gnu::always_inline]] inline const char* coordinate_in_any_form(const char* first, double& value) {
+  const char* stop = parse_coordinate_scientific(first, value);
+  if (stop != nullptr) return stop;
+  const char* limit = first + QuickNumberRoom;
+  ParseResult read = parse_coordinate_prefix(first, limit, value);
+  return read.status == NumberStatus::Ok && read.stop != limit ? read.stop : nullptr;
+}
+
 // An X and a Y on one line at `first` in any other form the grammar takes
-// (an exponent, more digits, a plus sign), each read by the full parser
-// within a number's room: the end of the Y, or null. Their texts are not
-// kept: the values are formatted, as for any number the full parser reads.
-// PairRoom characters must be readable from `first`.
+// (an exponent, more digits, a plus sign): the end of the Y, or null. Their
+// texts are not kept: the values are formatted, as for any number the full
+// parser reads. PairRoom characters must be readable from `first`.
 inline const char* pair_in_any_form(const char* first, double& x, CoordinateText& x_text, double& y,
                                     CoordinateText& y_text) {
-  const char* x_limit = first + QuickNumberRoom;
-  ParseResult x_read = parse_coordinate_prefix(first, x_limit, x);
-  if (x_read.status != NumberStatus::Ok || x_read.stop == x_limit || class_of(*x_read.stop) != CharClass::Blank)
-    return nullptr;
-  const char* y_start = pass_blanks_between(x_read.stop);
+  const char* x_stop = coordinate_in_any_form(first, x);
+  if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
+  const char* y_start = pass_blanks_between(x_stop);
   if (y_start == nullptr) return nullptr;
-  const char* y_limit = y_start + QuickNumberRoom;
-  ParseResult y_read = parse_coordinate_prefix(y_start, y_limit, y);
-  if (y_read.status != NumberStatus::Ok || y_read.stop == y_limit || class_of(*y_read.stop) == CharClass::Field)
-    return nullptr;
+  const char* y_stop = coordinate_in_any_form(y_start, y);
+  if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
   x_text.length = 0;
   y_text.length = 0;
-  return y_read.stop;
+  return y_stop;
 }
 
 // The portable set.

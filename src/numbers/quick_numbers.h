@@ -43,7 +43,7 @@ inline std::uint64_t non_digits(std::uint64_t word) {
 // multiplications: each byte pair becomes a two-digit number in its lower
 // byte, then two 64-bit products gather those four into one eight-digit
 // number in their upper halves.
-inline std::uint64_t eight_digits(std::uint64_t word) {
+[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint64_t word) {
   word -= Zeros;
   word = word * 10 + (word >> 8);
   constexpr std::uint64_t Pairs = 0x000000FF000000FF;  // the pairs in bytes 0 and 4
@@ -56,7 +56,7 @@ inline std::uint64_t eight_digits(std::uint64_t word) {
 
 // The value of the first `count` characters of `word`, all digits, `count`
 // from 0 to 7: they move to the top bytes with '0's in front of them.
-inline std::uint64_t leading_digits(std::uint64_t word, int count) {
+[[gnu::always_inline]] inline std::uint64_t leading_digits(std::uint64_t word, int count) {
   int shift = 8 * (8 - count);  // 8 to 64, done in two steps
   return eight_digits(((word << (shift - 8)) << 8) | (Zeros >> (8 * count)));
 }
@@ -142,6 +142,72 @@ inline const char* parse_coordinate_quick(const char* first, double& value) {
 inline const char* parse_coordinate_quick(const char* first, double& value, CoordinateText& text) {
   return number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_words>(first, value,
                                                                                               &text);
+}
+
+namespace number_detail {
+
+// Powers of ten that a double holds exactly.
+inline constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr std::uint64_t DigitPowers[] = {1,      10,      100,      1000,     10000,
+                                                100000, 1000000, 10000000, 100000000};
+
+// Up to eight digits at `p`, appended to `mantissa`: how many.
+[[gnu::always_inline]] inline int append_digits(const char* p, std::uint64_t& mantissa) {
+  std::uint64_t word = load8(p);
+  std::uint64_t ends = non_digits(word);
+  int count = ends == 0 ? 8 : digits_before(ends);
+  if (count == 0) return 0;
+  std::uint64_t value = count == 8 ? eight_digits(word) : leading_digits(word, count);
+  mantissa = mantissa * DigitPowers[count] + value;
+  return count;
+}
+
+}  // namespace number_detail
+
+// The forms of the exports written with more digits or an exponent, as
+// "%.14E" and "%.16g" write them: a sign, up to eight whole digits, a point
+// and up to sixteen decimals, and an exponent of up to three digits, with
+// no more than nineteen digits in all. Where the digits make at most 2^53
+// and the power of ten is one a double holds exactly, the value is one
+// multiplication or division, correctly rounded: the full parser's fast
+// path, to the bit. Null for any other text. QuickNumberRoom characters
+// must be readable from `first`.
+[[gnu::always_inline]] inline const char* parse_coordinate_scientific(const char* first, double& value) {
+  using namespace number_detail;
+  bool negative = *first == '-';
+  const char* p = first + (negative || *first == '+');
+  std::uint64_t mantissa = 0;
+  int whole = append_digits(p, mantissa);
+  if (whole == 8 && is_digit(p[8])) return nullptr;
+  p += whole;
+  int decimals = 0;
+  if (*p == '.') {
+    ++p;
+    decimals = append_digits(p, mantissa);
+    if (decimals == 8) decimals += append_digits(p + 8, mantissa);
+    if (decimals == 16 && is_digit(p[16])) return nullptr;
+    p += decimals;
+  }
+  if (whole + decimals == 0 || whole + decimals > 19) return nullptr;
+  int exponent = -decimals;
+  if ((*p | 0x20) == 'e') {
+    const char* q = p + 1;
+    bool exponent_negative = *q == '-';
+    q += exponent_negative || *q == '+';
+    if (!is_digit(*q)) return nullptr;
+    int written = 0;
+    for (int n = 0; n < 3 && is_digit(*q); ++n, ++q) written = written * 10 + (*q - '0');
+    if (is_digit(*q)) return nullptr;
+    exponent += exponent_negative ? -written : written;
+    p = q;
+  }
+  if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return nullptr;
+  auto m = static_cast<double>(mantissa);
+  double magnitude = exponent >= 0 ? m * ExactPowersOfTen[exponent] : m / ExactPowersOfTen[-exponent];
+  value = negative ? -magnitude : magnitude;
+  return p;
 }
 
 // Up to ten digits, the whole range of an ID: eight at a time, then up to

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -156,6 +158,34 @@ TEST(QuickNumbers, BothScansReadAsTheFullParserReads) {
       ASSERT_EQ(text.padding, expected_text.padding) << variant.name << ": " << buffer;
     }
   }
+}
+
+// The forms of double-precision exports, read by the scientific quick form:
+// the value of the full parser to the bit wherever it takes the number, and
+// it takes nearly all of those of up to sixteen significant digits.
+TEST(QuickNumbers, TheScientificFormReadsAsTheFullParserReads) {
+  std::mt19937_64 random(20261224);
+  int taken = 0;
+  const int cases = RandomCases / 4;
+  for (int i = 0; i < cases; ++i) {
+    double value = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80) - 90);
+    if (random() % 2 == 0) value = -value;
+    char text[64];
+    static const char* const Formats[] = {"%.14E", "%.15e", "%+.9E", "%.16g", "%.17g", "%.6f", "%.12E"};
+    std::snprintf(text, sizeof text, Formats[random() % std::size(Formats)], value);
+    std::string buffer = in_buffer(text);
+    const char* first = buffer.data();
+    double quick = 1;
+    const char* stop = parse_coordinate_scientific(first, quick);
+    double full = 2;
+    ParseResult result = parse_coordinate_prefix(first, first + buffer.size(), full);
+    if (stop == nullptr) continue;
+    ++taken;
+    ASSERT_EQ(result.status, NumberStatus::Ok) << text;
+    ASSERT_EQ(stop, result.stop) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(quick), std::bit_cast<std::uint64_t>(full)) << text;
+  }
+  EXPECT_GT(taken, cases / 3);
 }
 
 // The readers take an X and a Y on one line together, with one division
