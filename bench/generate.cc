@@ -5,6 +5,10 @@
 //
 //   kavlor_bench_generate point FILE COUNT [SEED]   COUNT point entries
 //   kavlor_bench_generate line FILE COUNT [SEED]    COUNT lines of 2 to 999 vertices
+//   kavlor_bench_generate point-e|line-e FILE COUNT [SEED]
+//                          the same in the form of double-precision exports:
+//                          9-digit IDs, E notation with 15 significant digits
+//   kavlor_bench_generate long-line FILE COUNT [SEED] one line of COUNT vertices
 //
 // Prints the number of entries and vertices written, for the runner.
 
@@ -117,15 +121,24 @@ struct Totals {
   std::int64_t vertices = 0;
 };
 
+// The form of double-precision exports: 9-digit IDs, coordinates as "%.14E".
+bool exported_form = false;
+constexpr std::int64_t kExportedIdBase = 100'000'000;
+
 void write_coordinate(Writer& out, Random& random, std::int64_t micros, Column column, int min_decimals = 1) {
   int decimals = static_cast<int>(random.between(min_decimals, 6));
   char text[32];
+  if (exported_form) {
+    int length = std::snprintf(text, sizeof text, "%.14E", static_cast<double>(micros) / kMicro);
+    out.right_aligned({text, static_cast<std::size_t>(length)}, column.width + 6);
+    return;
+  }
   out.right_aligned(format_coordinate(text, truncate_to(micros, decimals), decimals), column.width);
 }
 
 void write_id(Writer& out, std::int64_t id) {
   char text[32];
-  out.right_aligned(format_integer(text, id), kIdColumn.width);
+  out.right_aligned(format_integer(text, exported_form ? kExportedIdBase + id : id), kIdColumn.width);
 }
 
 // Points spread over a region of about 1000 by 1000 km, some of it west of
@@ -146,14 +159,15 @@ Totals write_points(Writer& out, Random& random, std::int64_t count) {
 
 // Lines as random walks of steps up to 50 m, each starting somewhere in the
 // same region as the points.
-Totals write_lines(Writer& out, Random& random, std::int64_t count) {
+// `vertices_each`: 0 for 2 to 999 vertices a line.
+Totals write_lines(Writer& out, Random& random, std::int64_t count, std::int64_t vertices_each = 0) {
   Totals totals;
   for (std::int64_t id = 1; id <= count; ++id) {
     write_id(out, id);
     out.text("\r\n");
     std::int64_t x = random.between(-250'000 * kMicro, 750'000 * kMicro);
     std::int64_t y = random.between(4'000'000 * kMicro, 5'000'000 * kMicro);
-    std::int64_t vertices = random.between(2, 999);
+    std::int64_t vertices = vertices_each != 0 ? vertices_each : random.between(2, 999);
     for (std::int64_t vertex = 0; vertex < vertices; ++vertex) {
       x += random.between(-50 * kMicro, 50 * kMicro);
       y += random.between(-50 * kMicro, 50 * kMicro);
@@ -170,7 +184,8 @@ Totals write_lines(Writer& out, Random& random, std::int64_t count) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: kavlor_bench_generate point|line FILE COUNT [SEED]\n");
+  std::fprintf(stderr,
+               "usage: kavlor_bench_generate point|line|point-e|line-e|long-line FILE COUNT [SEED]\n");
   return 2;
 }
 
@@ -187,7 +202,9 @@ int main(int argc, char** argv) {
   std::string_view kind(argv[1]);
   std::int64_t count = 0;
   std::int64_t seed = 1;
-  if (kind != "point" && kind != "line") return usage();
+  if (kind != "point" && kind != "line" && kind != "point-e" && kind != "line-e" && kind != "long-line")
+    return usage();
+  exported_form = kind.ends_with("-e");
   if (!parse_number(argv[3], count) || count < 1) return usage();
   if (argc == 5 && !parse_number(argv[4], seed)) return usage();
 
@@ -201,7 +218,12 @@ int main(int argc, char** argv) {
   bool failed = false;
   {
     Writer out(file);
-    totals = kind == "point" ? write_points(out, random, count) : write_lines(out, random, count);
+    if (kind.starts_with("point"))
+      totals = write_points(out, random, count);
+    else if (kind == "long-line")
+      totals = write_lines(out, random, 1, count);
+    else
+      totals = write_lines(out, random, count);
     out.flush();
     failed = out.failed();
   }

@@ -73,7 +73,7 @@ void PendingLine::write_record(std::uint64_t vertices) {
     return;
   }
   Line_Text_Rite(vertices, {});
-  constexpr std::size_t Block = std::size_t{1} << 20;
+  constexpr std::size_t Block = std::size_t{256} * 1024;
   std::unique_ptr<char[]> block(new char[Block]);
   for (std::uint64_t at = 0; at < spilled_;) {
     std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(Block, spilled_ - at));

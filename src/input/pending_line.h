@@ -13,7 +13,7 @@
 class PendingLine {
  public:
   // Held in memory up to this, then in the temporary file.
-  static constexpr std::size_t MemoryBound = std::size_t{4} * 1024 * 1024;
+  static constexpr std::size_t MemoryBound = std::size_t{1} << 20;
 
   PendingLine() = default;
   ~PendingLine();
