@@ -63,9 +63,10 @@ TEST(Driver, OutputNameWithNothingBeforeItsExtensionFails) {
 }
 
 // Memory that runs out is a failure like any other: the message, exit
-// status 1 and no file left behind. The address space is limited to a little
-// more than a one-point conversion takes, so the text of a long line cannot
-// grow into it.
+// status 1 and no file left behind. The address space is limited to what a
+// one-point conversion takes, to the MiB: the text of a long line, held up to
+// a MiB before it waits in a temporary file, and the buffers of a larger
+// input do not fit into it.
 TEST(Driver, RunningOutOfMemoryFailsWithAMessageAndLeavesNoFile) {
 #ifdef KAVLOR_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than any such limit";
@@ -79,14 +80,14 @@ TEST(Driver, RunningOutOfMemoryFailsWithAMessageAndLeavesNoFile) {
   dir.write("BIG.UNG", big + "END\r\nEND\r\n");
   auto limit = [](int mib) { return "ulimit -v " + std::to_string(mib * 1024); };
   int enough = 0;
-  for (int mib : {16, 24, 32, 48, 64, 96}) {
+  for (int mib = 6; mib <= 96; ++mib) {
     if (run_kavlor({"ONE.UNG", "ONE.UNG"}, "1\nm\n", dir.path(), limit(mib)).exit_status == 0) {
       enough = mib;
       break;
     }
   }
   ASSERT_NE(enough, 0) << "no limit lets a one-point file convert";
-  auto result = run_kavlor({"BIG.UNG", "out.ung"}, "1\nm\n", dir.path(), limit(enough + 4));
+  auto result = run_kavlor({"BIG.UNG", "out.ung"}, "1\nm\n", dir.path(), limit(enough));
   EXPECT_EQ(result.exit_status, 1) << result.err;
   EXPECT_NE(result.err.find("There is not enough memory to convert BIG.UNG"), std::string::npos)
       << result.err;
