@@ -90,6 +90,27 @@ TEST(ExFat, StagedFilesOfAKilledRunAreRemovedByTheNextRun) {
   EXPECT_EQ(read_file(disk.path() / "OUT.DVC"), OldDvc);
 }
 
+// The next run removes only what a killed run left: the staged files of a
+// run still converting into the same names stay, and that run completes.
+TEST(ExFat, StagedFilesOfARunStillGoingAreKept) {
+  ScratchMount disk(FileSystem::ExFat, 64);
+  KAVLOR_REQUIRE_MOUNT(disk, FileSystem::ExFat);
+  write_file(disk.path() / "BIG.UNG", testing_support::generated_point_file(200000));
+  RunningKavlor program({"BIG.UNG", "OUT.UNG"}, disk.path());
+  // It waits at the span question, its outputs staged under hidden names.
+  ASSERT_TRUE(testing_support::wait_until(
+      [&] { return testing_support::staged_output_sizes(program.pid(), disk.path()).size() == 2; }));
+  const std::vector<std::string> staged = entries_of(disk.path());
+  ASSERT_EQ(staged.size(), 3u);
+  auto other = convert(disk.path(), "MISSING.UNG");
+  EXPECT_EQ(other.exit_status, 1) << other.err;
+  EXPECT_EQ(entries_of(disk.path()), staged);
+  program.write_input("1\nm\n");
+  auto result = program.wait();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(entries_of(disk.path()), (std::vector<std::string>{"BIG.UNG", "OUT.DVC", "OUT.VEC"}));
+}
+
 // w.dvc and w.DVC are one file there, though the driver gives each
 // spelling an inode number of its own.
 TEST(ExFat, AnOutputThatIsTheInputInAnotherCaseIsRefused) {
