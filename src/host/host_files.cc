@@ -14,7 +14,7 @@ HostFileCalls real_host_files() {
     return ::pread(fd, buffer, size, offset);
   };
   calls.write = [](int fd, const void* buffer, size_t size) { return ::write(fd, buffer, size); };
-  calls.fdatasync = [](int fd) { return ::fdatasync(fd); };
+  calls.write_back = [](int fd) { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); };
   calls.pwrite = [](int fd, const void* buffer, size_t size, off_t offset) {
     return ::pwrite(fd, buffer, size, offset);
   };

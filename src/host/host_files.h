@@ -19,7 +19,8 @@ struct HostFileCalls {
   std::function<ssize_t(int fd, void* buffer, size_t size)> read;
   std::function<ssize_t(int fd, void* buffer, size_t size, off_t offset)> pread;
   std::function<ssize_t(int fd, const void* buffer, size_t size)> write;
-  std::function<int(int fd)> fdatasync;
+  // Starts writing a file's data to its disk, without waiting for it.
+  std::function<int(int fd)> write_back;
   std::function<ssize_t(int fd, const void* buffer, size_t size, off_t offset)> pwrite;
   std::function<int(int fd)> close;
   std::function<int(int fd, struct stat* info)> fstat;

@@ -568,10 +568,12 @@ void StagedOutput::write_at(std::uint64_t offset, std::string_view bytes) {
 
 void StagedOutput::finish() {
   flush();
-  // A rename over an existing file makes some file systems write the new
-  // file's data first: written now, the moves into place follow each other
-  // at once. A file system that keeps nothing to write says so by EINVAL.
-  if (host_files().fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail_writing(reason_of(errno));
+  // A rename over an existing file makes some file systems (ext4) start
+  // writing the new file's data first: started now, the moves into place
+  // follow each other at once. Nothing waits for the disk, and a file
+  // system that cannot be told to start says so, which changes nothing.
+  if (host_files().write_back(fd_) != 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT))
+    fail_writing(reason_of(errno));
   // An unnamed file would be lost with its descriptor.
   if (unnamed_) return;
   int closed = host_files().close(fd_);

@@ -57,8 +57,8 @@ class StagedOutput : public WriteRoom<StagedOutput> {
   // been written already: a header's field known only at the end.
   void write_at(std::uint64_t offset, std::string_view bytes);
 
-  // Writes out what is buffered and hands it to the disk, and closes a file
-  // that has a name: the moves into place then cost no writing. A failed
+  // Writes out what is buffered and starts its writing to the disk, and
+  // closes a file that has a name: the moves into place then start none. A failed
   // write or close ends the run with a message.
   void finish();
 

@@ -335,7 +335,7 @@ TEST_P(OutputFaults, MovesFollowEachOtherOnceTheDataIsOnDisk) {
       auto last_move = std::find(log->rbegin(), log->rend(), "rename");
       ASSERT_NE(last_move, log->rend());
       EXPECT_EQ(*std::next(last_move), "rename");
-      EXPECT_EQ(std::count(std::next(last_move, 2), log->rend(), "fdatasync"), 2);
+      EXPECT_EQ(std::count(std::next(last_move, 2), log->rend(), "write_back"), 2);
     }
   }
 }

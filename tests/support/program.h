@@ -30,12 +30,12 @@ std::string golden(const std::string& name);
 // A test that needs a tool the machine may lack: outside CI it is skipped
 // with a message naming the tool; in CI (KAVLOR_CI set by .ci/run), where
 // every tool is installed, its absence is a failure.
-#define KAVLOR_REQUIRE_TOOL(available, tool)                                   \
-  do {                                                                         \
-    if (!(available)) {                                                        \
-      if (::testing_support::in_ci()) FAIL() << (tool) << " is needed in CI";  \
-      GTEST_SKIP() << (tool) << " is not installed: skipped";                  \
-    }                                                                          \
+#define KAVLOR_REQUIRE_TOOL(available, tool)                                  \
+  do {                                                                        \
+    if (!(available)) {                                                       \
+      if (::testing_support::in_ci()) FAIL() << (tool) << " is needed in CI"; \
+      GTEST_SKIP() << (tool) << " is not installed: skipped";                 \
+    }                                                                         \
   } while (false)
 
 // Whether the suite runs in CI.

@@ -61,7 +61,7 @@ inline HostFileCalls observed(HostFileCalls calls, const CallObserver& before) {
   observe(calls.read, "read", before);
   observe(calls.pread, "pread", before);
   observe(calls.write, "write", before);
-  observe(calls.fdatasync, "fdatasync", before);
+  observe(calls.write_back, "write_back", before);
   observe(calls.pwrite, "pwrite", before);
   observe(calls.close, "close", before);
   observe(calls.fstat, "fstat", before);

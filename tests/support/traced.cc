@@ -69,7 +69,7 @@ TracedRun run_kavlor_killed_at(const std::vector<std::string>& args, const std::
     if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
         info.op != PTRACE_SYSCALL_INFO_ENTRY)
       continue;
-    if (info.entry.nr == SYS_fdatasync) counting = true;
+    if (info.entry.nr == SYS_sync_file_range) counting = true;
     if (counting && count++ == at) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);

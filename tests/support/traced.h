@@ -19,7 +19,7 @@ struct TracedRun {
 
 // Runs KAVLOR_BINARY with `args` in `directory`, standard input, output
 // and error on /dev/null, and kills it (SIGKILL) right before its `at`-th
-// system call (from 0) counted from its first fdatasync, with which the
+// system call (from 0) counted from its first sync_file_range, with which the
 // final moves into place begin.
 TracedRun run_kavlor_killed_at(const std::vector<std::string>& args, const std::filesystem::path& directory,
                                int at);
