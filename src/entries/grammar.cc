@@ -638,7 +638,7 @@ class Reader {
         CoordinateText x_text;
         CoordinateText y_text;
         const char* stop = Kernels::pair(x_start, x, x_text, y, y_text);
-        if (stop == nullptr) stop = entry_kernels::pair_in_any_form(x_start, x, x_text, y, y_text);
+        if (stop == nullptr) stop = entry_kernels::pair_in_any_form<Kernels>(x_start, x, x_text, y, y_text);
         if (stop == nullptr) break;
         p = stop;
         box.fold(x, y);
@@ -690,7 +690,7 @@ class Reader {
         CoordinateText x_text;
         CoordinateText y_text;
         const char* stop = Kernels::pair(field, x, x_text, y, y_text);
-        if (stop == nullptr) stop = entry_kernels::pair_in_any_form(field, x, x_text, y, y_text);
+        if (stop == nullptr) stop = entry_kernels::pair_in_any_form<Kernels>(field, x, x_text, y, y_text);
         if (stop == nullptr) break;
         last = {x, y};
         p = stop;

@@ -49,8 +49,9 @@ inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom + 16;
 
 // A coordinate in any form the grammar takes at `first`: the scientific
 // quick form, else the full parser within a number's room. The end, or null.
+template <typename Kernels>
 [[gnu::always_inline]] inline const char* coordinate_in_any_form(const char* first, double& value) {
-  const char* stop = parse_coordinate_scientific(first, value);
+  const char* stop = Kernels::scientific(first, value);
   if (stop != nullptr) return stop;
   const char* limit = first + QuickNumberRoom;
   ParseResult read = parse_coordinate_prefix(first, limit, value);
@@ -61,13 +62,14 @@ inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom + 16;
 // (an exponent, more digits, a plus sign): the end of the Y, or null. Their
 // texts are not kept: the values are formatted, as for any number the full
 // parser reads. PairRoom characters must be readable from `first`.
+template <typename Kernels>
 inline const char* pair_in_any_form(const char* first, double& x, CoordinateText& x_text, double& y,
                                     CoordinateText& y_text) {
-  const char* x_stop = coordinate_in_any_form(first, x);
+  const char* x_stop = coordinate_in_any_form<Kernels>(first, x);
   if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
   const char* y_start = pass_blanks_between(x_stop);
   if (y_start == nullptr) return nullptr;
-  const char* y_stop = coordinate_in_any_form(y_start, y);
+  const char* y_stop = coordinate_in_any_form<Kernels>(y_start, y);
   if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
   x_text.length = 0;
   y_text.length = 0;
@@ -83,6 +85,11 @@ struct ScalarKernels {
                                                        CoordinateText& text) {
     return number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_words>(first, value,
                                                                                                 &text);
+  }
+
+  // A coordinate in the forms of double-precision exports, or null.
+  [[gnu::always_inline]] static const char* scientific(const char* first, double& value) {
+    return parse_coordinate_scientific(first, value);
   }
 
   // An X and a Y of the quick forms on one line at `first`, which must have
@@ -232,6 +239,84 @@ struct ScannedDigits {
 
 }  // namespace vector_detail
 
+namespace vector_detail {
+
+// For the forms of double-precision exports: each of the sixteen characters
+// a digit of one mantissa of fifteen places, for each count of whole digits
+// (1 to 8) with the point behind them weighing nothing.
+inline constexpr auto ScientificWeights = [] {
+  struct Table {
+    PairWeights by_whole_digits[9];
+  } table{};
+  for (int whole = 1; whole <= 8; ++whole) {
+    PairWeights& weights = table.by_whole_digits[whole];
+    int exponents[16];
+    for (int at = 0; at < 16; ++at) exponents[at] = at < whole ? 14 - at : at == whole ? -1 : 15 - at;
+    for (int pair = 0; pair < 8; ++pair) {
+      int first = exponents[2 * pair];
+      int second = exponents[2 * pair + 1];
+      int base = first < 0 ? second : second < 0 ? first : (first < second ? first : second);
+      double power = 1;
+      for (int i = 0; i < base; ++i) power *= 10;
+      weights.of_pair[pair] = power;
+      int within[2] = {first, second};
+      for (int i = 0; i < 2; ++i)
+        weights.within_pair[2 * pair + i] = within[i] < 0 ? 0 : within[i] == base ? 1 : 10;
+    }
+  }
+  return table;
+}();
+
+// Whole digits, a point and decimals (up to sixteen characters), then
+// optionally an exponent of up to three digits, at `p` (behind the sign):
+// the digits padded to fifteen places make an integer below 10^15, exact in
+// a double, and one multiplication or division by an exact power of ten
+// rounds it as the full parser does. The end, or null for any other text.
+[[gnu::always_inline]] inline const char* scan_scientific_by_vector(const char* p, double& magnitude) {
+  __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i values = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
+  __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  auto digit_bits = static_cast<unsigned>(_mm_movemask_epi8(digits));
+  int whole = std::countr_zero(~digit_bits);
+  if (whole < 1 || whole > 8 || p[whole] != '.') return nullptr;
+  int end = whole + 1 + std::countr_zero(~(digit_bits >> (whole + 1)));
+  if (end > 16) end = 16;
+  if (end == 16 && is_digit(p[16])) return nullptr;
+  static constexpr signed char Prefix[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Prefix + 16 - end));
+  ScannedDigits scanned{p + end, whole, 0, _mm_and_si128(values, kept)};
+  const PairWeights& weights = ScientificWeights.by_whole_digits[whole];
+  const auto* within = reinterpret_cast<const __m128i*>(weights.within_pair);
+  __m128i zero = _mm_setzero_si128();
+  __m128i low_pairs = _mm_madd_epi16(_mm_unpacklo_epi8(scanned.values, zero), _mm_load_si128(within));
+  __m128i high_pairs = _mm_madd_epi16(_mm_unpackhi_epi8(scanned.values, zero), _mm_load_si128(within + 1));
+  const double* of_pair = weights.of_pair;
+  __m128d halves = _mm_add_pd(
+      _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(low_pairs), _mm_load_pd(of_pair)),
+                 _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(low_pairs, 0xEE)), _mm_load_pd(of_pair + 2))),
+      _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(high_pairs), _mm_load_pd(of_pair + 4)),
+                 _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(high_pairs, 0xEE)), _mm_load_pd(of_pair + 6))));
+  double mantissa = _mm_cvtsd_f64(_mm_add_sd(halves, _mm_unpackhi_pd(halves, halves)));
+  const char* q = p + end;
+  int exponent = 0;
+  if ((*q | 0x20) == 'e') {
+    ++q;
+    bool negative = *q == '-';
+    q += negative || *q == '+';
+    if (!is_digit(*q)) return nullptr;
+    for (int n = 0; n < 3 && is_digit(*q); ++n, ++q) exponent = exponent * 10 + (*q - '0');
+    if (is_digit(*q)) return nullptr;
+    if (negative) exponent = -exponent;
+  }
+  int scale = exponent + whole - 15;
+  if (scale < -22 || scale > 22) return nullptr;
+  magnitude = scale >= 0 ? mantissa * number_detail::ExactPowersOfTen[scale]
+                         : mantissa / number_detail::ExactPowersOfTen[-scale];
+  return q;
+}
+
+}  // namespace vector_detail
+
 // The SSE2 set.
 struct VectorKernels {
   static constexpr const char* Name = "sse2";
@@ -271,6 +356,17 @@ struct VectorKernels {
     number_detail::keep_text(first, x_digits, x_stop, x_scan.whole_digits, x_scan.padding, x_text);
     number_detail::keep_text(y_start, y_digits, y_stop, y_scan.whole_digits, y_scan.padding, y_text);
     return y_stop;
+  }
+
+  // A coordinate in the forms of double-precision exports, or null.
+  [[gnu::always_inline]] static const char* scientific(const char* first, double& value) {
+    bool negative = *first == '-';
+    double magnitude;
+    const char* stop =
+        vector_detail::scan_scientific_by_vector(first + (negative || *first == '+'), magnitude);
+    if (stop == nullptr) return nullptr;
+    value = negative ? -magnitude : magnitude;
+    return stop;
   }
 
   [[gnu::always_inline]] static const char* line_separators(const char* p, std::uint64_t& line_ends) {

@@ -175,15 +175,28 @@ TEST(QuickNumbers, TheScientificFormReadsAsTheFullParserReads) {
     std::snprintf(text, sizeof text, Formats[random() % std::size(Formats)], value);
     std::string buffer = in_buffer(text);
     const char* first = buffer.data();
-    double quick = 1;
-    const char* stop = parse_coordinate_scientific(first, quick);
     double full = 2;
     ParseResult result = parse_coordinate_prefix(first, first + buffer.size(), full);
-    if (stop == nullptr) continue;
-    ++taken;
-    ASSERT_EQ(result.status, NumberStatus::Ok) << text;
-    ASSERT_EQ(stop, result.stop) << text;
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(quick), std::bit_cast<std::uint64_t>(full)) << text;
+    struct Scan {
+      const char* name;
+      const char* (*scientific)(const char*, double&);
+    };
+    const Scan scans[] = {
+      {"scalar", entry_kernels::ScalarKernels::scientific},
+#if defined(KAVLOR_VECTOR_KERNELS)
+      {"vector", entry_kernels::VectorKernels::scientific},
+#endif
+    };
+    for (const Scan& scan : scans) {
+      double quick = 1;
+      const char* stop = scan.scientific(first, quick);
+      if (stop == nullptr) continue;
+      ++taken;
+      ASSERT_EQ(result.status, NumberStatus::Ok) << scan.name << ": " << text;
+      ASSERT_EQ(stop, result.stop) << scan.name << ": " << text;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(quick), std::bit_cast<std::uint64_t>(full))
+          << scan.name << ": " << text;
+    }
   }
   EXPECT_GT(taken, cases / 3);
 }
