@@ -261,7 +261,9 @@ inline constexpr auto ScientificWeights = [] {
       weights.of_pair[pair] = power;
       int within[2] = {first, second};
       for (int i = 0; i < 2; ++i)
-        weights.within_pair[2 * pair + i] = within[i] < 0 ? 0 : within[i] == base ? 1 : 10;
+        weights.within_pair[2 * pair + i] = static_cast<std::int16_t>(within[i] < 0       ? 0
+                                                                      : within[i] == base ? 1
+                                                                                          : 10);
     }
   }
   return table;
