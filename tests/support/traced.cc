@@ -15,6 +15,13 @@ namespace {
 
 constexpr int RefusedStatus = 97;
 
+// Some systems have only the call's second form.
+#if defined(SYS_sync_file_range)
+constexpr long WriteBackCall = SYS_sync_file_range;
+#else
+constexpr long WriteBackCall = SYS_sync_file_range2;
+#endif
+
 [[noreturn]] void start_traced(const std::vector<std::string>& args, const std::filesystem::path& directory) {
   int nowhere = ::open("/dev/null", O_RDWR);
   ::dup2(nowhere, 0);
@@ -69,7 +76,7 @@ TracedRun run_kavlor_killed_at(const std::vector<std::string>& args, const std::
     if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
         info.op != PTRACE_SYSCALL_INFO_ENTRY)
       continue;
-    if (info.entry.nr == SYS_sync_file_range) counting = true;
+    if (info.entry.nr == static_cast<decltype(info.entry.nr)>(WriteBackCall)) counting = true;
     if (counting && count++ == at) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
