@@ -255,6 +255,11 @@ CommandLine read_command_line(int argc, const char* const* argv) {
 }
 
 OutputArgument output_argument_for(const std::string& in_file, const std::string& out_file) {
+  if (names_special_file(out_file))
+    return {{},
+            "The output name \"" + out_file +
+                "\" is a device or a pipe, not a file name for the outputs (--dry-run checks an input without "
+                "writing)"};
   if (!names_directory(out_file)) return {out_file, {}};
   if (in_file == "-")
     return {{}, "The output directory \"" + out_file + "\" needs a file name: standard input has none"};

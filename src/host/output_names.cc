@@ -42,3 +42,11 @@ bool names_directory(std::string_view path) {
   struct stat info {};
   return host.error.empty() && host_files().stat(host.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+bool names_special_file(std::string_view path) {
+  if (path.empty() || is_path_separator(path.back())) return false;
+  HostPath host = host_path_for(path);
+  struct stat info {};
+  return host.error.empty() && host_files().stat(host.path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+         !S_ISREG(info.st_mode);
+}

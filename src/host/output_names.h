@@ -33,3 +33,8 @@ std::string_view last_part(std::string_view path);
 // in a separator, or names an existing directory (found as the host finds
 // DOS names).
 bool names_directory(std::string_view path);
+
+// Whether an output argument names an existing file that is neither a
+// regular file nor a directory (/dev/null, a FIFO): its name would only
+// lead to files beside it, such as /dev/null.VEC.
+bool names_special_file(std::string_view path);

@@ -520,6 +520,19 @@ INSTANTIATE_TEST_SUITE_P(
              .files = {"WELLS.UNG", "out"},
              .err = "The output file name \"out/.ung\" has nothing before its extension to name the "
                     ".VEC and .DVC files\n"},
+        Case{.name = "DeviceIsNoOutputName",
+             .args = {"--span", "1", "--unit", "m", "WELLS.UNG", "/dev/null"},
+             .status = 1,
+             .files = Untouched,
+             .err = "The output name \"/dev/null\" is a device or a pipe, not a file name for the outputs "
+                    "(--dry-run checks an input without writing)\n"},
+        Case{.name = "PipeIsNoOutputName",
+             .args = {"--span", "1", "--unit", "m", "WELLS.UNG", "fifo"},
+             .setup = "mkfifo fifo",
+             .status = 1,
+             .files = {"WELLS.UNG", "fifo"},
+             .err = "The output name \"fifo\" is a device or a pipe, not a file name for the outputs "
+                    "(--dry-run checks an input without writing)\n"},
         Case{.name = "StandardInputIntoADirectory",
              .args = {"--span", "1", "--unit", "m", "-", "out/"},
              .input = WellsUng,
