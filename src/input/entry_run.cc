@@ -27,7 +27,11 @@ namespace {
 #if defined(KAVLOR_CHUNK_BYTES)
 constexpr std::size_t DefaultChunkSize = KAVLOR_CHUNK_BYTES;
 #else
-constexpr std::size_t DefaultChunkSize = std::size_t{1} << 20;
+// Small enough that a slot's bytes and records stay in a core's own cache
+// and that the first records come out soon after the start; large enough
+// that cutting and joining cost nothing next to the reading. A MiB took
+// four times the memory, faulted in fresh, for no speed.
+constexpr std::size_t DefaultChunkSize = std::size_t{256} << 10;
 #endif
 std::size_t chunk_size = DefaultChunkSize;
 ChunkCounts chunk_counts;

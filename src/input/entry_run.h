@@ -15,7 +15,7 @@ struct EntryWords {
 };
 
 // Chunks of `bytes` for the threads that read a large input (0: the usual
-// size, about a MiB), for tests.
+// size, a quarter of a MiB), for tests.
 void use_chunk_size(std::size_t bytes);
 
 // How the last run's entries were read: the chunks the worker threads read
