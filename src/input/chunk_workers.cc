@@ -11,8 +11,10 @@
 #include "host/input_file.h"
 #include "host/retry.h"
 
-ChunkWorkers::ChunkWorkers(int fd, unsigned threads, std::size_t slots, const entries::Layout& layout)
+ChunkWorkers::ChunkWorkers(int fd, unsigned threads, std::size_t slots, std::size_t chunk_bytes,
+                           const entries::Layout& layout)
     : fd_(fd), layout_(layout), slots_(slots) {
+  for (Chunk& chunk : slots_) reserve(chunk, chunk_bytes);
   // Threads start with the mask of the thread that makes them.
   sigset_t all;
   sigset_t before;
@@ -52,6 +54,30 @@ Chunk& ChunkWorkers::wait(std::uint64_t k) {
   std::unique_lock<std::mutex> lock(mutex_);
   chunk_done_.wait(lock, [&chunk] { return chunk.done; });
   return chunk;
+}
+
+// Every buffer of a slot at the size it will need, made here, before the
+// workers start: grown by the workers while they read their first chunks,
+// they took turns at the address space's lock (each thread's own heap is
+// grown by mprotect and mmap), and the first chunk came out late. Room
+// only: the pages are touched, so taken, by the worker that first fills
+// them.
+void ChunkWorkers::reserve(Chunk& chunk, std::size_t chunk_bytes) const {
+  // Past a cut's place to the line end, and a record text somewhat longer
+  // than its input (a short coordinate written in full).
+  std::size_t bytes = chunk_bytes + chunk_bytes / 8;
+  chunk.bytes.reset(new char[bytes]);
+  chunk.capacity = bytes;
+  entries::SpanResult& result = chunk.result;
+  // A record or an entry takes a dozen bytes of input at the least.
+  std::size_t entries = bytes / 12;
+  if (layout_.form == entries::Form::Values) {
+    result.coordinates.reserve(bytes / 4);
+    result.entries.reserve(entries);
+  } else {
+    result.text.reserve(2 * bytes);
+    result.records.reserve(entries);
+  }
 }
 
 void ChunkWorkers::read(Chunk& chunk) const {

@@ -47,9 +47,10 @@ struct ReadFailure {
 class ChunkWorkers {
  public:
   // Up to `threads` workers reading the file open on `fd`, with `slots`
-  // chunks. The workers block every asynchronous signal: the signals stay
-  // the main thread's, as in a run without workers.
-  ChunkWorkers(int fd, unsigned threads, std::size_t slots, const entries::Layout& layout);
+  // chunks of about `chunk_bytes`. The workers block every asynchronous
+  // signal: the signals stay the main thread's, as in a run without workers.
+  ChunkWorkers(int fd, unsigned threads, std::size_t slots, std::size_t chunk_bytes,
+               const entries::Layout& layout);
   ~ChunkWorkers();
   ChunkWorkers(const ChunkWorkers&) = delete;
   ChunkWorkers& operator=(const ChunkWorkers&) = delete;
@@ -66,6 +67,7 @@ class ChunkWorkers {
  private:
   void work();
   void read(Chunk& chunk) const;
+  void reserve(Chunk& chunk, std::size_t chunk_bytes) const;
 
   int fd_;
   entries::Layout layout_;
