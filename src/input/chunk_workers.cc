@@ -6,14 +6,30 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "host/host_files.h"
 #include "host/input_file.h"
 #include "host/retry.h"
 
+namespace {
+
+// The slots outlive the workers, to the end of the process, and a later
+// run in it takes them again. Given back to the system at the end of a run
+// they cost, one buffer after another, a flush of the address translations
+// of every CPU the workers ran on, in front of the outputs' moves into
+// place; at the exit the whole address space goes at once.
+std::vector<Chunk>& kept_slots() {
+  static auto* const slots = new std::vector<Chunk>();
+  return *slots;
+}
+
+}  // namespace
+
 ChunkWorkers::ChunkWorkers(int fd, unsigned threads, std::size_t slots, std::size_t chunk_bytes,
                            const entries::Layout& layout)
-    : fd_(fd), layout_(layout), slots_(slots) {
+    : fd_(fd), layout_(layout), slots_(std::move(kept_slots())) {
+  slots_.resize(slots);
   for (Chunk& chunk : slots_) reserve(chunk, chunk_bytes);
   // Threads start with the mask of the thread that makes them.
   sigset_t all;
@@ -38,6 +54,7 @@ ChunkWorkers::~ChunkWorkers() {
   }
   work_ready_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  kept_slots() = std::move(slots_);
 }
 
 void ChunkWorkers::submit(std::uint64_t k) {
@@ -66,9 +83,14 @@ void ChunkWorkers::reserve(Chunk& chunk, std::size_t chunk_bytes) const {
   // Past a cut's place to the line end, and a record text somewhat longer
   // than its input (a short coordinate written in full).
   std::size_t bytes = chunk_bytes + chunk_bytes / 8;
-  chunk.bytes.reset(new char[bytes]);
-  chunk.capacity = bytes;
+  if (chunk.capacity < bytes) {
+    chunk.bytes.reset(new char[bytes]);
+    chunk.capacity = bytes;
+  }
+  chunk.error = nullptr;
+  chunk.done = false;
   entries::SpanResult& result = chunk.result;
+  result.clear();
   // A record or an entry takes a dozen bytes of input at the least.
   std::size_t entries = bytes / 12;
   if (layout_.form == entries::Form::Values) {
