@@ -126,25 +126,6 @@ std::size_t InputFile::decode(const char* data, std::size_t count) {
   return static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - data);
 }
 
-std::size_t InputFile::take_into(char* out, std::size_t room) {
-  std::size_t taken = std::min(room, static_cast<std::size_t>(end_ - cursor_));
-  std::memcpy(out, cursor_, taken);
-  cursor_ += taken;
-  while (taken < room && !input_ended_) {
-    // Nothing is buffered any more: the file is read into `out` itself.
-    base_position_ += end_ - buffer_.get();
-    cursor_ = end_ = buffer_.get();
-    ssize_t count = retry_interrupted([&] { return host_files().read(fd_, out + taken, room - taken); });
-    if (count < 0)
-      fail_at(line_, std::string("the input cannot be read on from here: ") + std::strerror(errno));
-    if (count == 0) input_ended_ = true;
-    std::size_t kept = decode(out + taken, static_cast<std::size_t>(count));
-    base_position_ += static_cast<std::int64_t>(kept);
-    taken += kept;
-  }
-  return taken;
-}
-
 std::string_view InputFile::next_span(bool& last) {
   if (!input_ended_ && static_cast<std::size_t>(end_ - cursor_) < BufferSize) fill_ahead(BufferSize);
   auto available = static_cast<std::size_t>(end_ - cursor_);

@@ -61,10 +61,6 @@ class InputFile {
   // blank when it holds no line end, whole when it holds neither). `last`:
   // the span reaches the end of the input. Empty at the end of the input.
   std::string_view next_span(bool& last);
-  // Moves the next characters of the input, up to `room` of them, to `out`:
-  // those buffered first, then as the file gives them. Returns how many; 0
-  // at the end of the input.
-  std::size_t take_into(char* out, std::size_t room);
   // Moves over `count` characters of the span, `line_ends` line ends among
   // them.
   void pass(std::size_t count, std::uint64_t line_ends) {
@@ -107,17 +103,6 @@ class InputFile {
   // At the start of the input: moves over a byte-order mark.
   void pass_byte_order_mark() {
     if (position() == 0 && ahead(ByteOrderMark.size()) == ByteOrderMark) advance(ByteOrderMark.size());
-  }
-
-  // For the readers' runs of entries of the usual form, which move over
-  // the buffer with a pointer of their own: the buffered characters from
-  // the cursor to end(), and moving the cursor to `p` among them, past
-  // `line_ends` line ends.
-  const char* cursor() const { return cursor_; }
-  const char* end() const { return end_; }
-  void move_to(const char* p, std::uint64_t line_ends) {
-    cursor_ = p;
-    line_ += line_ends;
   }
 
  private:
