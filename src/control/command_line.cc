@@ -128,7 +128,7 @@ constexpr OptionRule Options[] = {
     {"--ref-system", nullptr, "NAME", take_ref_system, "with vct, the reference system, see below"},
     {"--kind", nullptr, "KIND", take_kind, "read the input as point, line or polygon, as told"},
     {"--dimensions", nullptr, "N", take_dimensions, "2 or 3: read the input as 2D, or as 3D (Z dropped)"},
-    {"--threads", nullptr, "N", take_threads, "the threads that read the entries (default: one a CPU)"},
+    {"--threads", nullptr, "N", take_threads, "the reading threads (default: one a CPU within quota)"},
     {"--verbose", "-v", nullptr, take_verbose, "a summary line for each file on standard error"},
     {"--dry-run", nullptr, nullptr, take_dry_run, "read and check as a conversion does, write nothing"},
     {"--json", nullptr, nullptr, take_json, "a summary for each file as JSON on standard output"},

@@ -1,7 +1,5 @@
 #include "input/entry_run.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -15,6 +13,7 @@
 #include "failure/run_end.h"
 #include "host/host_files.h"
 #include "host/retry.h"
+#include "host/usable_cpus.h"
 #include "input/chunk_workers.h"
 #include "input/pending_line.h"
 #include "numbers/vector_records.h"
@@ -316,10 +315,7 @@ void read_in_chunks(InputFile& input, const entries::Layout& layout, entries::Sp
 
 unsigned threads_for_run() {
   if (State.Threads != 0) return State.Threads;
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
-  return static_cast<unsigned>(std::max(1, CPU_COUNT(&cpus)));
+  return usable_cpus();
 }
 
 }  // namespace
