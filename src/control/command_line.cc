@@ -42,10 +42,16 @@ std::string take_unit(CommandLine& line, std::string_view value) {
   return line.unit == nullptr ? unit_refusal(value) : std::string();
 }
 
-// "vec" or "vct", in any case.
-std::string take_format(CommandLine& line, std::string_view value) {
+// A value named in any case, in lower case.
+std::string lowered(std::string_view value) {
   std::string lower;
   for (char ch : value) lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  return lower;
+}
+
+// "vec" or "vct", in any case.
+std::string take_format(CommandLine& line, std::string_view value) {
+  std::string lower = lowered(value);
   if (lower == "vec") {
     line.format = OutputFormat::Text;
   } else if (lower == "vct") {
@@ -62,12 +68,14 @@ std::string take_ref_system(CommandLine& line, std::string_view value) {
   return refusal;
 }
 
+// "point", "line" or "polygon", in any case.
 std::string take_kind(CommandLine& line, std::string_view value) {
-  if (value == "point")
+  std::string lower = lowered(value);
+  if (lower == "point")
     line.kind = InputKind::Points;
-  else if (value == "line")
+  else if (lower == "line")
     line.kind = InputKind::Lines;
-  else if (value == "polygon")
+  else if (lower == "polygon")
     line.kind = InputKind::Polygons;
   else
     return "the kind \"" + std::string(value) + "\" is not one of point, line, polygon";

@@ -353,6 +353,19 @@ INSTANTIATE_TEST_SUITE_P(
              .input = crlf({"1", "0 0", "10 0", "10 5", "0 0", "END", "END"}),
              .files = Converted,
              .dvc = {"object type : polygon\r\n", "max X       : 1.000000E+01\r\n"}},
+        // Told as a line file but for the kind named, in any case.
+        Case{.name = "KindInAnyCase",
+             .args = {"--span", "1", "--unit", "m", "--kind=Polygon", "-", "OUT.UNG"},
+             .input = crlf({"1", "0 0", "10 0", "10 5", "0 0", "END", "END"}),
+             .files = Converted,
+             .dvc = {"object type : polygon\r\n", "max X       : 1.000000E+01\r\n"}},
+        // A polygon file with its label points, read as lines: the label
+        // point is the first vertex.
+        Case{.name = "KindInCapitals",
+             .args = {"--span", "1", "--unit", "m", "--kind", "LINE", "-", "OUT.UNG"},
+             .input = crlf({"1 -50 60", "0 0", "10 0", "10 5", "0 0", "END", "END"}),
+             .files = Converted,
+             .dvc = {"object type : line\r\n", "min X       : -5.000000E+01\r\n"}},
         Case{.name = "DataFromAFileAsStandardInput",
              .args = {"--span", "1", "--unit", "m", "-", "OUT.UNG"},
              .setup = "exec <WELLS.UNG",
