@@ -90,14 +90,9 @@ class InputFile {
     auto available = static_cast<std::size_t>(end_ - cursor_);
     return {cursor_, available < count ? available : count};
   }
-  // Moves over `count` characters of what ahead() or buffered() has shown,
-  // none a line end.
+  // Moves over `count` characters of what ahead() has shown, none a line
+  // end.
   void advance(std::size_t count) { cursor_ += count; }
-  // The characters from the cursor on when at least `count` are in the
-  // buffer already, else null: the readers' quick paths read no further.
-  const char* buffered(std::size_t count) const {
-    return static_cast<std::size_t>(end_ - cursor_) >= count ? cursor_ : nullptr;
-  }
   // Moves behind the next line end, or to the end of the input.
   void pass_over_line();
   // At the start of the input: moves over a byte-order mark.

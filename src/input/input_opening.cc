@@ -120,9 +120,3 @@ void Open_In_File() {
   State.File_ID = kind;
   console::clrscr();
 }
-
-bool look_at_marker(InputFile& input) {
-  if (!spells_end(input.ahead(3))) return false;
-  input.pass_over_line();
-  return true;
-}

@@ -11,8 +11,6 @@
 
 namespace {
 
-const CoordinateText NoText{};
-
 // The binary vector file's writer, for the run whose outputs are open.
 std::unique_ptr<BinaryVectorFile> binary_writer;
 
@@ -24,12 +22,6 @@ binary_record::ObjectType object_type_of_input() {
 StagedOutput& vector_file() {
   if (!State.VecOutput) fail("Internal error: the vector file is not open");
   return *State.VecOutput;
-}
-
-// A slot past the end of a table is a reader's mistake; it must not become
-// a read out of bounds.
-void require_slots(std::size_t count) {
-  if (count > RunSlots) fail("Internal error: a record names a slot past the end of its table");
 }
 
 std::unique_ptr<StagedOutput> create_output(const std::string& path) {
@@ -74,14 +66,6 @@ void Open_Discarding_Out_Files() {
   State.DvcOutput->discard_writes();
 }
 
-void Point_Rite(std::size_t PointCount) {
-  require_slots(PointCount);
-  StagedOutput& vec = vector_file();
-  vec.advance(vector_record::write_point_record(vec.reserve(vector_record::PointRecordRoom), State.Feature_ID,
-                                                State.PointX[PointCount], NoText, State.PointY[PointCount],
-                                                NoText));
-}
-
 void Line_Text_Rite(std::size_t VertexCount, std::string_view vertex_lines) {
   StagedOutput& vec = vector_file();
   vec.advance(vector_record::write_line_header(vec.reserve(vector_record::HeaderRoom), State.Feature_ID,
@@ -90,19 +74,6 @@ void Line_Text_Rite(std::size_t VertexCount, std::string_view vertex_lines) {
 }
 
 void Records_Rite(std::string_view records) { vector_file().write(records); }
-
-void Line_Rite(std::size_t VertexCount) {
-  // The record is formatted from the vertex table, which holds one run.
-  require_slots(VertexCount);
-  StagedOutput& vec = vector_file();
-  vec.advance(vector_record::write_line_header(vec.reserve(vector_record::HeaderRoom), State.Feature_ID,
-                                               VertexCount));
-  for (std::size_t Counter = 1; Counter <= VertexCount; ++Counter) {
-    char* out = vec.reserve(vector_record::VertexLineRoom);
-    vec.advance(
-        vector_record::write_vertex_line(out, State.LineX[Counter], NoText, State.LineY[Counter], NoText));
-  }
-}
 
 void Terminator_Rite() {
   if (binary_writer) {

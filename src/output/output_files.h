@@ -18,11 +18,6 @@ BinaryVectorFile& binary_vector_file();
 // The outputs of a run that writes nothing (--dry-run): staged and checked
 // as for a conversion, every record made and dropped, never put in place.
 void Open_Discarding_Out_Files();
-// The point record of the point in slot PointCount of the point table.
-void Point_Rite(std::size_t PointCount);
-// The line record of the current line from the vertices in slots 1 to
-// VertexCount of the table.
-void Line_Rite(std::size_t VertexCount);
 // The line record of the current line from its vertex lines as the reader
 // put them together.
 void Line_Text_Rite(std::size_t VertexCount, std::string_view vertex_lines);

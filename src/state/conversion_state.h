@@ -1,10 +1,9 @@
 // The one record through which the phases of a conversion cooperate: the
 // paths and names of the three files, their streams, the kind of the input,
-// the record being converted, the coordinate tables and the running bounds.
+// the record being converted and the running bounds.
 // There is exactly one, `State`; every phase uses its fields directly.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,13 +13,6 @@
 #include "host/input_file.h"
 #include "host/staged_output.h"
 #include "numbers/numbers.h"
-
-// The coordinate tables hold one run of entries: slots 1 to RunSlots, slot
-// 0 staying 0. Each run is written and folded into the bounds before the
-// next fills the table again from slot 1, so that a file of any size needs
-// no more room than this.
-inline constexpr std::size_t RunSlots = 256;
-using CoordinateTable = std::array<double, RunSlots + 1>;
 
 // The two outputs: IDRISI for DOS's text pair, or the binary pair that
 // current IDRISI versions and GDAL-based tools read.
@@ -82,15 +74,6 @@ struct ConversionState {
   bool ThreeD = false;
   // ID of the record being converted.
   std::int32_t Feature_ID = 0;
-  // Input position saved by the END look-ahead.
-  std::int64_t PointerPosition = 0;
-
-  // The points of the current run of a point file, and the vertices of the
-  // current run of a line.
-  CoordinateTable PointX{};
-  CoordinateTable PointY{};
-  CoordinateTable LineX{};
-  CoordinateTable LineY{};
 
   // The threads that read the entries: 0 for one a CPU this process may
   // run on.

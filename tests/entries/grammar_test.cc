@@ -2,7 +2,8 @@
 // span after span with the state carried, must give what it gives as one
 // span (the records' bytes, the bounds to the sign of zero, the counts, the
 // last ID, the first problem), with either set of kernels, and its values
-// must be the numbers its text is written from.
+// must be the numbers its text is written from. Some results are checked as
+// they must be: records and problems, the END markers, the bounds.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -254,16 +255,36 @@ TEST(EntryGrammar, AnyCutBetweenLinesGivesWhatOneSpanGives) {
   entry_kernels::choose_kernels(entry_kernels::KernelSet::Vector);
 }
 
+// A result as it must be: the records of an input read whole, or its first
+// problem.
+struct Expectation {
+  const char* name;
+  std::string input;
+  Layout layout;
+  std::string records;
+  std::uint64_t problem_line = 0;
+  std::string message = "";
+};
+
+void expect_result(const Expectation& c, const std::vector<std::size_t>& cuts, const std::string& where) {
+  Joined joined = read_in_spans(c.input, cuts, c.layout);
+  if (c.problem_line == 0) {
+    EXPECT_FALSE(joined.problem) << where;
+    EXPECT_EQ(joined.records, c.records) << where;
+    EXPECT_EQ(joined.phase, entries::Phase::FileEnd) << where;
+    return;
+  }
+  ASSERT_TRUE(joined.problem) << where;
+  EXPECT_EQ(joined.problem->line, c.problem_line) << where;
+  std::string message = joined.problem->expected.empty()
+                            ? joined.problem->note
+                            : "expected " + joined.problem->expected + ", found " + joined.problem->found +
+                                  joined.problem->note;
+  EXPECT_EQ(message, c.message) << where;
+}
+
 // A few of the results as they must be, which the cuts above only compare.
 TEST(EntryGrammar, ReadsTheEntriesAndTheirProblems) {
-  struct Expectation {
-    const char* name;
-    std::string input;
-    Layout layout;
-    std::string records;
-    std::uint64_t problem_line = 0;
-    std::string message = "";
-  };
   const Expectation cases[] = {
       {"points", "1 100.5 200.25\n2 -3.75 0.125\nEND\n", points(),
        "1 1\r\n100.500000 200.250000\r\n2 1\r\n-3.750000 0.125000\r\n"},
@@ -283,21 +304,156 @@ TEST(EntryGrammar, ReadsTheEntriesAndTheirProblems) {
       {"a closed ring of three", "1\n0 0\n5 5\n0 0\nEND\nEND\n", polygons(), "", 4,
        "the ring of polygon 1 has 3 vertices; a closed ring has at least 4"},
   };
-  for (const Expectation& c : cases) {
-    Joined joined = read_in_spans(c.input, {}, c.layout);
-    if (c.problem_line == 0) {
-      EXPECT_FALSE(joined.problem) << c.name;
-      EXPECT_EQ(joined.records, c.records) << c.name;
-      continue;
+  for (const Expectation& c : cases) expect_result(c, {}, c.name);
+}
+
+// An END marker stands wherever white space (blanks, commas, blank lines,
+// CR LF) ends in front of an entry's ID or of a line's next vertex: three
+// letters in any case, the rest of whose line is passed over. Anything else
+// there is read as the number that would follow, so "E" or "EN" is a
+// problem, and so is the input's end.
+TEST(EntryGrammar, AnEndMarkerInAnyCaseAfterAnyWhiteSpace) {
+  const std::string point = "1 2 3\n";
+  const std::string point_record = "1 1\r\n2.000000 3.000000\r\n";
+  const std::string line = "1\n0 0\n1 1\n";
+  const std::string next_line = "7\n2 2\n3 3\nEND\nEND\n";
+  const std::string two_lines =
+      "1 2\r\n 0.000000 0.000000\r\n 1.000000 1.000000\r\n"
+      "7 2\r\n 2.000000 2.000000\r\n 3.000000 3.000000\r\n";
+  const Expectation cases[] = {
+      // After a point.
+      {"END", point + "END\n", points(), point_record},
+      {"end, the rest of its line passed over", point + "end of the points, 12\n", points(), point_record},
+      {"eNd at the input's end", point + "eNd", points(), point_record},
+      {"End after blank lines, CR LF and tabs", point + "  \r\n\n\t End\r\n", points(), point_record},
+      {"END beginning a word", point + "ENDING 5\n", points(), point_record},
+      {"END after a comma", point + ", END\n", points(), point_record},
+      {"END cut by a line end", point + "E\r\nND\n", points(), "", 2,
+       "expected the ID of point 2 or END, found \"E\""},
+      {"EN", point + "EN\n", points(), "", 2, "expected the ID of point 2 or END, found \"EN\""},
+      {"END after an ID", point + "\n 5 END\n", points(), "", 3,
+       std::string("expected the X coordinate of point 2, found \"END\"") + entries::LineFileHint},
+      {"an empty input", "", points(), "", 1, "expected the ID of point 1 or END, found the end of the input"},
+      {"blank lines alone", "\n\n", points(), "", 3,
+       "expected the ID of point 1 or END, found the end of the input"},
+      // After a line's vertices, and the final END.
+      {"end, the rest of its line passed over", line + "end of the line, 12\n" + next_line, lines(), two_lines},
+      {"eNd after blank lines, CR LF and tabs", line + "\r\n  \r\n\n\t eNd\r\n" + next_line, lines(),
+       two_lines},
+      {"END beginning a word", line + "ENDING 5\n" + next_line, lines(), two_lines},
+      {"End after a comma", line + ", End\n" + next_line, lines(), two_lines},
+      {"the final End at the input's end", line + "END\n7\n2 2\n3 3\nEND\n\n\t End", lines(), two_lines},
+      {"a line file of no lines", "end\r\n\r\n  eNd", lines(), ""},
+      {"END cut by a line end", line + "E\r\nND\n" + next_line, lines(), "", 4,
+       "expected the X coordinate of vertex 3 of line 1 or END, found \"E\""},
+      {"EN", line + "EN\n" + next_line, lines(), "", 4,
+       "expected the X coordinate of vertex 3 of line 1 or END, found \"EN\""},
+      {"END after an X", line + "\n 5 END\n" + next_line, lines(), "", 5,
+       "expected the Y coordinate of vertex 3 of line 1, found \"END\""},
+      {"the input's end", line, lines(), "", 4,
+       "expected the X coordinate of vertex 3 of line 1 or END, found the end of the input"},
+      {"blank lines, then the input's end", line + "\n\n", lines(), "", 6,
+       "expected the X coordinate of vertex 3 of line 1 or END, found the end of the input"},
+  };
+  for (entry_kernels::KernelSet set : {entry_kernels::KernelSet::Vector, entry_kernels::KernelSet::Scalar}) {
+    entry_kernels::choose_kernels(set);
+    for (const Expectation& c : cases) {
+      std::string what = std::string(c.name) + (c.layout.lines ? " (line)" : " (point)");
+      expect_result(c, {}, what);
+      expect_result(c, line_ends_of(c.input), what + ", every line a span");
     }
-    ASSERT_TRUE(joined.problem) << c.name;
-    EXPECT_EQ(joined.problem->line, c.problem_line) << c.name;
-    std::string message = joined.problem->expected.empty()
-                              ? joined.problem->note
-                              : "expected " + joined.problem->expected + ", found " + joined.problem->found +
-                                    joined.problem->note;
-    EXPECT_EQ(message, c.message) << c.name;
   }
+  entry_kernels::choose_kernels(entry_kernels::KernelSet::Vector);
+}
+
+// The bits of a box's bounds, so that -0 and 0 differ.
+std::vector<std::uint64_t> bits_of(const entries::Box& box) {
+  return {std::bit_cast<std::uint64_t>(box.min_x), std::bit_cast<std::uint64_t>(box.min_y),
+          std::bit_cast<std::uint64_t>(box.max_x), std::bit_cast<std::uint64_t>(box.max_y)};
+}
+
+// Of equal values the first folded stays, -0 or 0; folding an empty box
+// changes nothing, and a box folded into an empty one is itself.
+TEST(EntryBox, FoldsInOrderAndTheFirstOfEqualValuesStays) {
+  entries::Box box;
+  EXPECT_TRUE(box.empty());
+  box.fold(entries::Box{});
+  EXPECT_TRUE(box.empty());
+  box.fold(0.0, -0.0);
+  box.fold(-0.0, 0.0);
+  EXPECT_FALSE(box.empty());
+  EXPECT_EQ(bits_of(box), bits_of({0.0, -0.0, 0.0, -0.0}));
+  entries::Box later;
+  later.fold(-0.0, 0.0);
+  later.fold(5, -7);
+  box.fold(later);
+  EXPECT_EQ(bits_of(box), bits_of({0.0, -7.0, 5.0, -0.0}));
+  entries::Box folded;
+  folded.fold(later);
+  EXPECT_EQ(bits_of(folded), bits_of(later));
+  folded.fold(entries::Box{});
+  EXPECT_EQ(bits_of(folded), bits_of(later));
+}
+
+// The bounds of what was read are the box of every coordinate in the order
+// read, whether a coordinate is read alone or in a run of entries, and
+// however the input is cut into spans.
+TEST(EntryGrammar, TheBoundsAreTheBoxOfEveryCoordinate) {
+  struct BoundsCase {
+    std::string name;
+    std::string input;
+    Layout layout;
+    entries::Box box;  // empty when there are no coordinates
+  };
+  std::vector<BoundsCase> cases = {
+      {"two points", "1 1000.5 2000.25\n2 -3.75 0.125\nEND\n", points(), {-3.75, 0.125, 1000.5, 2000.25}},
+      {"a single point", "1 5 -7\nEND\n", points(), {5, -7, 5, -7}},
+      {"two lines", "1\n0 0\n10 5\nEND\n2\n-2 3\n4 8\nEND\nEND\n", lines(), {-2, 0, 10, 8}},
+      {"no points", "END\n", points(), {}},
+      {"no lines", "END\nEND\n", lines(), {}},
+      {"0 before -0", "1 0 0\n2 -0 -0\nEND\n", points(), {0.0, 0.0, 0.0, 0.0}},
+      {"-0 before 0", "1 -0 -0\n2 0 0\nEND\n", points(), {-0.0, -0.0, -0.0, -0.0}},
+      {"points spread over lines", "1\n0\n-0\n2 -0 0\nEND\n", points(), {0.0, -0.0, 0.0, -0.0}},
+      {"a line's zeros", "1\n0 -0\n-0 0\n-0 -0\nEND\nEND\n", lines(), {0.0, -0.0, 0.0, -0.0}},
+  };
+  // Extremes in the first or the last entry of runs of about the length the
+  // grammar takes them in.
+  for (int count : {1, 255, 256, 257, 600}) {
+    for (int extreme : {1, count}) {
+      std::string listed;
+      std::string line = "1\n";
+      for (int n = 1; n <= count; ++n) {
+        std::string xy = n == extreme ? "1000 -1000" : "0 0";
+        listed += std::to_string(n) + " " + xy + "\n";
+        line += xy + "\n";
+      }
+      double min_x = count == 1 ? 1000 : 0;
+      double max_y = count == 1 ? -1000 : 0;
+      std::string name = std::to_string(count) + " entries, the extreme in " + std::to_string(extreme);
+      cases.push_back({name + " (points)", listed + "END\n", points(), {min_x, -1000, 1000, max_y}});
+      if (count > 1)
+        cases.push_back({name + " (vertices)", line + "END\nEND\n", lines(), {min_x, -1000, 1000, max_y}});
+    }
+  }
+  for (entry_kernels::KernelSet set : {entry_kernels::KernelSet::Vector, entry_kernels::KernelSet::Scalar}) {
+    entry_kernels::choose_kernels(set);
+    for (const BoundsCase& c : cases) {
+      for (entries::Form form : {entries::Form::Text, entries::Form::Values}) {
+        Layout layout = c.layout;
+        layout.form = form;
+        std::string what = c.name + (form == entries::Form::Text ? " (text)" : " (values)");
+        for (const std::vector<std::size_t>& cuts : {std::vector<std::size_t>{}, line_ends_of(c.input)}) {
+          Joined joined = read_in_spans(c.input, cuts, layout);
+          ASSERT_FALSE(joined.problem) << what;
+          EXPECT_EQ(joined.bounds.empty(), c.box.empty()) << what;
+          if (!c.box.empty()) {
+            EXPECT_EQ(bits_of(joined.bounds), bits_of(c.box)) << what << (cuts.empty() ? "" : ", cut");
+          }
+        }
+      }
+    }
+  }
+  entry_kernels::choose_kernels(entry_kernels::KernelSet::Vector);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The input as the readers see it: DOS text decoding, fields and line counts
-// across buffer refills, the END look-ahead, the 3D layout test, and reads
-// that fail.
+// across buffer refills, the 3D layout test, and reads that fail.
 #include "host/input_file.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@
 #include "failure/run_end.h"
 #include "in_process.h"
 #include "input/entry_layout.h"
-#include "input/input_opening.h"
 #include "support/ending.h"
 
 namespace {
@@ -63,28 +61,6 @@ TEST_F(InputFileTest, AFieldBeyondTheLengthLimitComesBackCut) {
   bool whole = true;
   EXPECT_EQ(input->take_field(whole).size(), InputFile::MaxFieldLength);
   EXPECT_FALSE(whole);
-}
-
-TEST_F(InputFileTest, LookForEndSkipsWhiteSpaceAndPassesOverTheMarkersLine) {
-  struct Case {
-    const char* text;
-    bool found;
-    const char* next_field;  // what is read after the look-ahead
-    std::int64_t marker_position;
-  };
-  for (const Case& c :
-       {Case{"END\n7", true, "7", 0}, Case{"  \r\n\n\t END\r\n7", true, "7", 7},
-        Case{"end of the points, 12\n7", true, "7", 0}, Case{"End", true, "", 0},
-        Case{"ENDING 5\n7", true, "7", 0}, Case{", END\n7", true, "7", 2}, Case{"E\r\nND\n7", false, "E", 0},
-        Case{"EN\n7", false, "EN", 0}, Case{"\n 5 END\n", false, "5", 2}, Case{"", false, "", 0},
-        Case{"\n\n", false, "", 2}}) {
-    State.Input = input_of(c.text);
-    EXPECT_EQ(Look_For_End(), c.found) << c.text;
-    EXPECT_EQ(State.PointerPosition, c.marker_position) << c.text;
-    State.Input->skip_separators();
-    bool whole = false;
-    EXPECT_EQ(State.Input->take_field(whole), c.next_field) << c.text;
-  }
 }
 
 // The 3D layout holds where every entry line of the first ones keeps to it:

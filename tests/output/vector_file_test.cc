@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "failure/run_end.h"
 #include "host/host_files.h"
 #include "host/staged_output.h"
 #include "numbers/record_text.h"
@@ -27,23 +26,12 @@ using testing_support::crlf;
 using output_testing::OutputTest;
 using VectorFile = OutputTest;
 
-void set_point(std::int32_t id, std::size_t slot, double x, double y) {
-  State.Feature_ID = id;
-  State.PointX[slot] = x;
-  State.PointY[slot] = y;
-  Point_Rite(slot);
-}
-
-// A line from the vertex table, which holds up to one run of vertices.
-void set_line(std::int32_t id, const std::vector<std::pair<double, double>>& vertices) {
-  ASSERT_LE(vertices.size(), RunSlots);
-  State.Feature_ID = id;
-  std::size_t slot = 0;
-  for (auto [x, y] : vertices) {
-    State.LineX[++slot] = x;
-    State.LineY[slot] = y;
-  }
-  Line_Rite(vertices.size());
+// A point record, as the point reader hands it over.
+void set_point(std::int32_t id, double x, double y) {
+  char record[vector_record::PointRecordRoom];
+  const CoordinateText none;
+  char* end = vector_record::write_point_record(record, id, x, none, y, none);
+  Records_Rite({record, static_cast<std::size_t>(end - record)});
 }
 
 // A line of any length from its text, as the line reader hands it over.
@@ -72,15 +60,10 @@ TEST_F(VectorFile, RecordsAreWrittenToTheByte) {
   const Case cases[] = {
       {"two points",
        [] {
-         set_point(1, 1, 1000.5, 2000.25);
-         set_point(2, 2, -3.75, 0.125);
+         set_point(1, 1000.5, 2000.25);
+         set_point(2, -3.75, 0.125);
        },
        testing_support::golden("WELLS.VEC")},
-      {"one line",
-       [] {
-         set_line(7, {{10, 20}, {10.5, 21.25}, {12.125, -4}});
-       },
-       testing_support::golden("ROADS.VEC")},
       {"one line from its text",
        [] {
          set_line_text(7, {{10, 20}, {10.5, 21.25}, {12.125, -4}});
@@ -89,8 +72,8 @@ TEST_F(VectorFile, RecordsAreWrittenToTheByte) {
       {"no records", [] {}, "0 0\r\n"},
       {"IDs of 32 bits as read",
        [] {
-         set_point(-2147483647 - 1, 1, 0.1234567, 4500000);
-         set_line(2147483647, {});
+         set_point(-2147483647 - 1, 0.1234567, 4500000);
+         set_line_text(2147483647, {});
        },
        crlf({"-2147483648 1", "0.123457 4500000.000000", "2147483647 0", "0 0"})},
   };
@@ -153,7 +136,7 @@ class StagedVectorFile : public VectorFile, public testing::WithParamInterface<t
 TEST_P(StagedVectorFile, OutputsStayHiddenUntilTheRunCompletes) {
   Open_Out_File();
   EXPECT_EQ(State.VecOutput->unnamed(), unnamed());
-  set_point(1, 1, 2, 3);
+  set_point(1, 2, 3);
   Terminator_Rite();
   std::vector<std::string> hidden = hidden_entries(dir_);
   if (unnamed()) {
@@ -168,22 +151,10 @@ TEST_P(StagedVectorFile, OutputsStayHiddenUntilTheRunCompletes) {
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"OUT.DVC", "OUT.VEC"}));
 }
 
-// The tables hold one run: a record that names a slot past them, with no
-// text to write from, is a reader's mistake and ends the run, never a read
-// out of bounds.
-TEST_F(VectorFile, ARecordPastTheTablesEndsTheRun) {
-  Open_Out_File();
-  EXPECT_THROW(Point_Rite(RunSlots + 1), RunEnd);
-  EXPECT_THROW(Line_Rite(RunSlots + 1), RunEnd);
-  set_point(1, RunSlots, 2, 3);
-  finish_run();
-  EXPECT_EQ(dir_.read("OUT.VEC"), crlf({"1 1", "2.000000 3.000000", "0 0"}));
-}
-
 TEST_F(VectorFile, AnAbandonedRunLeavesExistingFilesAsTheyWere) {
   dir_.write("OUT.VEC", "old vector\r\n");
   Open_Out_File();
-  set_point(1, 1, 2, 3);
+  set_point(1, 2, 3);
   State.VecOutput.reset();
   State.DvcOutput.reset();
   EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"OUT.VEC"}));
