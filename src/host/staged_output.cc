@@ -479,6 +479,7 @@ std::unique_ptr<StagedOutput> StagedOutput::create(std::string shown_name, const
     file->lock_fd_ = host.open(directory_fd, file->temporary_.c_str(), O_RDONLY | O_NOFOLLOW, 0);
     if (file->lock_fd_ >= 0) host.flock(file->lock_fd_, LOCK_EX | LOCK_NB);
   }
+  file->replaces_ = exists;
   if (exists) {
     // A replacement keeps the owner and group of the file it replaces where
     // the process may give them (root may, others only a group of theirs),
@@ -572,7 +573,9 @@ void StagedOutput::finish() {
   // writing the new file's data first: started now, the moves into place
   // follow each other at once. Nothing waits for the disk, and a file
   // system that cannot be told to start says so, which changes nothing.
-  if (host_files().write_back(fd_) != 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT))
+  // A new file is left to the kernel's own write-back, as any program's
+  // output is: its rename waits for nothing.
+  if (replaces_ && host_files().write_back(fd_) != 0 && (errno == EIO || errno == ENOSPC || errno == EDQUOT))
     fail_writing(reason_of(errno));
   // An unnamed file would be lost with its descriptor.
   if (unnamed_) return;

@@ -99,6 +99,8 @@ class StagedOutput : public WriteRoom<StagedOutput> {
   int slot_ = -1;
   bool unnamed_ = true;
   bool discards_ = false;
+  // A file stood at the target when this one was made.
+  bool replaces_ = false;
   std::unique_ptr<char[]> buffer_;
 };
 

@@ -321,13 +321,17 @@ TEST_P(OutputFaults, OutputNamesUpToTheLongestNameWork) {
   }
 }
 
-// Both outputs are on the disk before the first move into place, and the
-// two moves follow each other with no other file call between them.
+// Both outputs replacing old ones are on their way to the disk before the
+// first move into place (new ones are left to the kernel), and the two
+// moves follow each other with no other file call between them.
 TEST_P(OutputFaults, MovesFollowEachOtherOnceTheDataIsOnDisk) {
   for (bool links : {true, false}) {
     for (bool old_outputs : {false, true}) {
       if (old_outputs) put_old_outputs();
       SCOPED_TRACE(std::string(links ? "" : "without links, ") + (old_outputs ? "over old outputs" : "new"));
+      // The runs before this one left their outputs, which it replaces.
+      const auto before = dir_.entries();
+      const bool replacing = std::find(before.begin(), before.end(), "OUT.VEC") != before.end();
       auto log = std::make_shared<std::vector<std::string>>();
       HostFileCalls calls = links ? staged_calls() : testing_support::without_hard_links(staged_calls());
       host_files() = testing_support::observed(calls, [log](const char* call) { log->push_back(call); });
@@ -335,7 +339,7 @@ TEST_P(OutputFaults, MovesFollowEachOtherOnceTheDataIsOnDisk) {
       auto last_move = std::find(log->rbegin(), log->rend(), "rename");
       ASSERT_NE(last_move, log->rend());
       EXPECT_EQ(*std::next(last_move), "rename");
-      EXPECT_EQ(std::count(std::next(last_move, 2), log->rend(), "write_back"), 2);
+      EXPECT_EQ(std::count(std::next(last_move, 2), log->rend(), "write_back"), replacing ? 2 : 0);
     }
   }
 }

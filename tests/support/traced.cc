@@ -4,10 +4,12 @@
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace testing_support {
 
@@ -39,6 +41,23 @@ constexpr long WriteBackCall = SYS_sync_file_range2;
   argv.push_back(nullptr);
   ::execv(KAVLOR_BINARY, argv.data());
   ::_exit(RefusedStatus + 2);
+}
+
+// Whether the call entered begins the final moves: the data's write-back
+// started before a file is replaced, else the first name given to an
+// unnamed output, else (outputs staged under hidden names from the start)
+// the record of the moves created.
+bool begins_moves(pid_t pid, const __ptrace_syscall_info& info) {
+  auto nr = static_cast<long>(info.entry.nr);
+  if (nr == WriteBackCall || nr == SYS_linkat) return true;
+  if (nr != SYS_openat || (info.entry.args[2] & O_CREAT) == 0) return false;
+  char path[256] = {};
+  iovec local{path, sizeof path - 1};
+  iovec remote{reinterpret_cast<void*>(info.entry.args[1]), sizeof path - 1};
+  if (::process_vm_readv(pid, &local, 1, &remote, 1, 0) <= 0) return false;
+  std::string_view name(path);
+  constexpr std::string_view Record = "~moves";
+  return name.size() >= Record.size() && name.substr(name.size() - Record.size()) == Record;
 }
 
 TracedRun ended(int status) {
@@ -76,7 +95,7 @@ TracedRun run_kavlor_killed_at(const std::vector<std::string>& args, const std::
     if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
         info.op != PTRACE_SYSCALL_INFO_ENTRY)
       continue;
-    if (info.entry.nr == static_cast<decltype(info.entry.nr)>(WriteBackCall)) counting = true;
+    if (!counting) counting = begins_moves(pid, info);
     if (counting && count++ == at) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);

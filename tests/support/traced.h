@@ -19,8 +19,10 @@ struct TracedRun {
 
 // Runs KAVLOR_BINARY with `args` in `directory`, standard input, output
 // and error on /dev/null, and kills it (SIGKILL) right before its `at`-th
-// system call (from 0) counted from its first sync_file_range, with which the
-// final moves into place begin.
+// system call (from 0) counted from the one that begins its final moves
+// into place: the write-back started before replacing a file, else the
+// first link that names an output, else the creation of the record of the
+// moves.
 TracedRun run_kavlor_killed_at(const std::vector<std::string>& args, const std::filesystem::path& directory,
                                int at);
 
