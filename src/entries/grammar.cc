@@ -606,6 +606,25 @@ class Reader {
     return fail_on_field(std::string("the end of the file after ") + marker, q, hint ? LineFileHint : "");
   }
 
+  // An X and a Y on one line in any form the runs take, at `first`: the
+  // generator's form first, unless the last pair of the run was in another
+  // (`exports_form`), which is then tried first. Either way gives the same
+  // values and the same record bytes; the order only saves the other try.
+  [[gnu::always_inline]] static const char* any_pair(const char* first, double& x, CoordinateText& x_text,
+                                                     double& y, CoordinateText& y_text, bool& exports_form) {
+    if (!exports_form) {
+      const char* stop = Kernels::pair(first, x, x_text, y, y_text);
+      if (stop != nullptr) return stop;
+    }
+    const char* stop = entry_kernels::pair_in_any_form<Kernels>(first, x, x_text, y, y_text);
+    if (stop != nullptr || !exports_form) {
+      exports_form = stop != nullptr;
+      return stop;
+    }
+    exports_form = false;
+    return Kernels::pair(first, x, x_text, y, y_text);
+  }
+
   // The 2D points of the usual form, each alone on its line, one after
   // another with a pointer of their own, for as long as the span holds
   // them. Stops in front of anything else (the END marker, a number of
@@ -623,6 +642,10 @@ class Reader {
     for (bool more = true; more;) {
       char* out = nullptr;
       if constexpr (!Values) out = r_.text.reserve(RunLength * vector_record::QuickPointRecordRoom);
+      bool exports_form = false;
+      // Every pair read sets what its writing reads of these.
+      CoordinateText x_text;
+      CoordinateText y_text;
       std::size_t taken = 0;
       for (; taken < RunLength; ++taken) {
         if (static_cast<std::size_t>(end_ - p) < PointRoom) break;
@@ -635,10 +658,7 @@ class Reader {
         if (x_start == nullptr) break;
         double x;
         double y;
-        CoordinateText x_text;
-        CoordinateText y_text;
-        const char* stop = Kernels::pair(x_start, x, x_text, y, y_text);
-        if (stop == nullptr) stop = entry_kernels::pair_in_any_form<Kernels>(x_start, x, x_text, y, y_text);
+        const char* stop = any_pair(x_start, x, x_text, y, y_text, exports_form);
         if (stop == nullptr) break;
         p = stop;
         box.fold(x, y);
@@ -669,7 +689,7 @@ class Reader {
   }
 
   // The same for the 2D vertices of a line after its second.
-  void read_vertices_quickly() {
+  [[gnu::noinline]] void read_vertices_quickly() {
     const char* p = p_;
     std::uint64_t line_ends = 0;
     std::uint64_t line_ends_at_last = 0;
@@ -679,6 +699,10 @@ class Reader {
     for (bool more = true; more;) {
       char* out = nullptr;
       if constexpr (!Values) out = r_.text.reserve(RunLength * vector_record::QuickVertexLineRoom);
+      bool exports_form = false;
+      // Every pair read sets what its writing reads of these.
+      CoordinateText x_text;
+      CoordinateText y_text;
       std::size_t taken = 0;
       for (; taken < RunLength; ++taken) {
         if (static_cast<std::size_t>(end_ - p) < VertexRoom) break;
@@ -687,10 +711,7 @@ class Reader {
         p = field;
         double x;
         double y;
-        CoordinateText x_text;
-        CoordinateText y_text;
-        const char* stop = Kernels::pair(field, x, x_text, y, y_text);
-        if (stop == nullptr) stop = entry_kernels::pair_in_any_form<Kernels>(field, x, x_text, y, y_text);
+        const char* stop = any_pair(field, x, x_text, y, y_text, exports_form);
         if (stop == nullptr) break;
         last = {x, y};
         p = stop;

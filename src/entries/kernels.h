@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #define KAVLOR_VECTOR_KERNELS 1
 #endif
@@ -48,31 +48,34 @@ inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom + 16;
 }
 
 // A coordinate in any form the grammar takes at `first`: the scientific
-// quick form, else the full parser within a number's room. The end, or null.
+// quick form, else the full parser within a number's room. The end, or
+// null. `text` is not written plainly; it keeps the decimal digits that
+// the scientific form reads.
 template <typename Kernels>
-[[gnu::always_inline]] inline const char* coordinate_in_any_form(const char* first, double& value) {
-  const char* stop = Kernels::scientific(first, value);
+[[gnu::always_inline]] inline const char* coordinate_in_any_form(const char* first, double& value,
+                                                                 CoordinateText& text) {
+  text.length = 0;
+  text.padding = 0;
+  const char* stop = Kernels::scientific(first, value, &text);
   if (stop != nullptr) return stop;
+  text.padding = 0;
   const char* limit = first + QuickNumberRoom;
   ParseResult read = parse_coordinate_prefix(first, limit, value);
   return read.status == NumberStatus::Ok && read.stop != limit ? read.stop : nullptr;
 }
 
 // An X and a Y on one line at `first` in any other form the grammar takes
-// (an exponent, more digits, a plus sign): the end of the Y, or null. Their
-// texts are not kept: the values are formatted, as for any number the full
-// parser reads. PairRoom characters must be readable from `first`.
+// (an exponent, more digits, a plus sign): the end of the Y, or null.
+// PairRoom characters must be readable from `first`.
 template <typename Kernels>
-inline const char* pair_in_any_form(const char* first, double& x, CoordinateText& x_text, double& y,
-                                    CoordinateText& y_text) {
-  const char* x_stop = coordinate_in_any_form<Kernels>(first, x);
+[[gnu::always_inline]] inline const char* pair_in_any_form(const char* first, double& x, CoordinateText& x_text,
+                                                           double& y, CoordinateText& y_text) {
+  const char* x_stop = coordinate_in_any_form<Kernels>(first, x, x_text);
   if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
   const char* y_start = pass_blanks_between(x_stop);
   if (y_start == nullptr) return nullptr;
-  const char* y_stop = coordinate_in_any_form<Kernels>(y_start, y);
+  const char* y_stop = coordinate_in_any_form<Kernels>(y_start, y, y_text);
   if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
-  x_text.length = 0;
-  y_text.length = 0;
   return y_stop;
 }
 
@@ -88,8 +91,9 @@ struct ScalarKernels {
   }
 
   // A coordinate in the forms of double-precision exports, or null.
-  [[gnu::always_inline]] static const char* scientific(const char* first, double& value) {
-    return parse_coordinate_scientific(first, value);
+  [[gnu::always_inline]] static const char* scientific(const char* first, double& value,
+                                                       CoordinateText* text = nullptr) {
+    return parse_coordinate_scientific(first, value, text);
   }
 
   // An X and a Y of the quick forms on one line at `first`, which must have
@@ -241,40 +245,16 @@ struct ScannedDigits {
 
 namespace vector_detail {
 
-// For the forms of double-precision exports: each of the sixteen characters
-// a digit of one mantissa of fifteen places, for each count of whole digits
-// (1 to 8) with the point behind them weighing nothing.
-inline constexpr auto ScientificWeights = [] {
-  struct Table {
-    PairWeights by_whole_digits[9];
-  } table{};
-  for (int whole = 1; whole <= 8; ++whole) {
-    PairWeights& weights = table.by_whole_digits[whole];
-    int exponents[16];
-    for (int at = 0; at < 16; ++at) exponents[at] = at < whole ? 14 - at : at == whole ? -1 : 15 - at;
-    for (int pair = 0; pair < 8; ++pair) {
-      int first = exponents[2 * pair];
-      int second = exponents[2 * pair + 1];
-      int base = first < 0 ? second : second < 0 ? first : (first < second ? first : second);
-      double power = 1;
-      for (int i = 0; i < base; ++i) power *= 10;
-      weights.of_pair[pair] = power;
-      int within[2] = {first, second};
-      for (int i = 0; i < 2; ++i)
-        weights.within_pair[2 * pair + i] = static_cast<std::int16_t>(within[i] < 0       ? 0
-                                                                      : within[i] == base ? 1
-                                                                                          : 10);
-    }
-  }
-  return table;
-}();
-
 // Whole digits, a point and decimals (up to sixteen characters), then
-// optionally an exponent of up to three digits, at `p` (behind the sign):
-// the digits padded to fifteen places make an integer below 10^15, exact in
-// a double, and one multiplication or division by an exact power of ten
-// rounds it as the full parser does. The end, or null for any other text.
-[[gnu::always_inline]] inline const char* scan_scientific_by_vector(const char* p, double& magnitude) {
+// optionally an exponent, at `p` (behind the sign). The whole digits move
+// one place on, over the point, so that all the digits stand together
+// behind a leading 0, and make one integer of sixteen places (below 10^15,
+// exact in a double) in three steps of multiplications and sums of
+// neighbours: pairs, fours, eights. One multiplication or division by an
+// exact power of ten then rounds it as the full parser does. The end, or
+// null for any other text.
+[[gnu::always_inline]] inline const char* scan_scientific_by_vector(const char* p, double& magnitude,
+                                                                    CoordinateText* text) {
   __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i values = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
   __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
@@ -282,38 +262,47 @@ inline constexpr auto ScientificWeights = [] {
   int whole = std::countr_zero(~digit_bits);
   if (whole < 1 || whole > 8 || p[whole] != '.') return nullptr;
   int end = whole + 1 + std::countr_zero(~(digit_bits >> (whole + 1)));
-  if (end > 16) end = 16;
   if (end == 16 && is_digit(p[16])) return nullptr;
+  // The first n characters: 16 - n bytes on in this table.
   static constexpr signed char Prefix[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Prefix + 16 - end));
-  ScannedDigits scanned{p + end, whole, 0, _mm_and_si128(values, kept)};
-  const PairWeights& weights = ScientificWeights.by_whole_digits[whole];
-  const auto* within = reinterpret_cast<const __m128i*>(weights.within_pair);
+  auto prefix = [](int n) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Prefix + 16 - n)); };
+  __m128i whole_part = _mm_and_si128(values, prefix(whole));
+  __m128i decimals = _mm_andnot_si128(prefix(whole + 1), _mm_and_si128(values, prefix(end)));
+  __m128i lined = _mm_or_si128(_mm_slli_si128(whole_part, 1), decimals);
   __m128i zero = _mm_setzero_si128();
-  __m128i low_pairs = _mm_madd_epi16(_mm_unpacklo_epi8(scanned.values, zero), _mm_load_si128(within));
-  __m128i high_pairs = _mm_madd_epi16(_mm_unpackhi_epi8(scanned.values, zero), _mm_load_si128(within + 1));
-  const double* of_pair = weights.of_pair;
-  __m128d halves = _mm_add_pd(
-      _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(low_pairs), _mm_load_pd(of_pair)),
-                 _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(low_pairs, 0xEE)), _mm_load_pd(of_pair + 2))),
-      _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(high_pairs), _mm_load_pd(of_pair + 4)),
-                 _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(high_pairs, 0xEE)), _mm_load_pd(of_pair + 6))));
-  double mantissa = _mm_cvtsd_f64(_mm_add_sd(halves, _mm_unpackhi_pd(halves, halves)));
+  __m128i tens_and_ones = _mm_set1_epi32(0x0001'000A);
+  __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(lined, zero), tens_and_ones),
+                                  _mm_madd_epi16(_mm_unpackhi_epi8(lined, zero), tens_and_ones));
+  __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x0001'0064));
+  __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x0001'2710));
+  auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
+  std::uint64_t digits_value = (both & 0xFFFF'FFFF) * 100'000'000 + (both >> 32);
+  auto mantissa = static_cast<double>(static_cast<std::int64_t>(digits_value));
   const char* q = p + end;
   int exponent = 0;
   if ((*q | 0x20) == 'e') {
-    ++q;
-    bool negative = *q == '-';
-    q += negative || *q == '+';
-    if (!is_digit(*q)) return nullptr;
-    for (int n = 0; n < 3 && is_digit(*q); ++n, ++q) exponent = exponent * 10 + (*q - '0');
-    if (is_digit(*q)) return nullptr;
-    if (negative) exponent = -exponent;
+    // Nearly always a sign and two digits.
+    auto tens = static_cast<unsigned>(q[2] - '0');
+    auto ones = static_cast<unsigned>(q[3] - '0');
+    if ((q[1] == '+' || q[1] == '-') && tens < 10 && ones < 10 && !is_digit(q[4])) {
+      exponent = static_cast<int>(tens * 10 + ones);
+      if (q[1] == '-') exponent = -exponent;
+      q += 4;
+    } else {
+      ++q;
+      bool negative = *q == '-';
+      q += negative || *q == '+';
+      if (!is_digit(*q)) return nullptr;
+      for (int n = 0; n < 3 && is_digit(*q); ++n, ++q) exponent = exponent * 10 + (*q - '0');
+      if (is_digit(*q)) return nullptr;
+      if (negative) exponent = -exponent;
+    }
   }
   int scale = exponent + whole - 15;
   if (scale < -22 || scale > 22) return nullptr;
   magnitude = scale >= 0 ? mantissa * number_detail::ExactPowersOfTen[scale]
                          : mantissa / number_detail::ExactPowersOfTen[-scale];
+  if (text != nullptr) text->keep_decimal(digits_value, scale);
   return q;
 }
 
@@ -361,11 +350,12 @@ struct VectorKernels {
   }
 
   // A coordinate in the forms of double-precision exports, or null.
-  [[gnu::always_inline]] static const char* scientific(const char* first, double& value) {
+  [[gnu::always_inline]] static const char* scientific(const char* first, double& value,
+                                                       CoordinateText* text = nullptr) {
     bool negative = *first == '-';
     double magnitude;
     const char* stop =
-        vector_detail::scan_scientific_by_vector(first + (negative || *first == '+'), magnitude);
+        vector_detail::scan_scientific_by_vector(first + (negative || *first == '+'), magnitude, text);
     if (stop == nullptr) return nullptr;
     value = negative ? -magnitude : magnitude;
     return stop;

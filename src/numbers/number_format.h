@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(KAVLOR_SCALAR_KERNELS)
+#include <emmintrin.h>
+#define KAVLOR_VECTOR_DIGITS 1
+#endif
+
 #include "numbers/numbers.h"
 
 namespace number_format {
@@ -19,65 +24,104 @@ inline constexpr std::size_t MaxFixedLength = 1 + 309 + 1 + 6;
 // The longest integer: a sign and 20 digits.
 inline constexpr std::size_t MaxIntegerLength = 21;
 
-// Each writes its text at `out` (no terminator) and returns its end.
+// Each writes its text at `out` (no terminator) and returns its end. The
+// room they are given must hold MaxFixedLength or MaxIntegerLength bytes
+// (those past the text may be overwritten); a text of up to eight digits
+// is stored in one piece of eight bytes.
 char* write_fixed6(char* out, double value);
 char* write_integer(char* out, std::int64_t value);
 char* write_unsigned(char* out, std::uint64_t value);
 
 namespace detail {
 
-inline constexpr char DigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-inline char* write_pair(char* out, std::uint64_t two_digits) {
-  std::memcpy(out, DigitPairs + 2 * two_digits, 2);
-  return out + 2;
+// Eight digits of `value` (below 10^8), leading zeros included, as ASCII
+// in a 64-bit word, the first digit in its lowest byte, with no division
+// and no table: the value is split into two halves of four digits in the
+// word's two 32-bit lanes, then every lane into two of half its width at
+// once, by a multiplication and a shift that divide each lane by 100 (then
+// 10) exactly for every value a lane can hold, which the tests check. No
+// lane's product reaches the next lane.
+inline std::uint64_t eight_digit_word(std::uint32_t value) {
+  std::uint64_t high = value / 10'000;
+  std::uint64_t word = high | ((value - high * 10'000) << 32);
+  std::uint64_t hundreds = ((word * 10'486) >> 20) & 0x0000007F'0000007F;
+  word = hundreds | ((word - hundreds * 100) << 16);
+  std::uint64_t tens = ((word * 103) >> 10) & 0x000F000F'000F000F;
+  word = tens | ((word - tens * 10) << 8);
+  return word + 0x30303030'30303030;
 }
 
-constexpr std::uint64_t pow10(int exponent) {
-  std::uint64_t power = 1;
-  while (exponent-- > 0) power *= 10;
-  return power;
+// Eight bytes of `word` at `out`, its lowest byte first.
+inline void store_word(char* out, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  std::memcpy(out, &word, 8);
 }
 
 // Exactly `Digits` digits of `value` (below 10^Digits), leading zeros
-// included, with no division: the value is scaled to a fixed-point number
-// with 57 fraction bits whose whole part is the first one or two digits,
-// and each further pair is the whole part of 100 times the fraction. The
-// scale is rounded up; its error stays below one unit of the last digit
-// for every value below 10^8, which the tests check.
+// included. Eight bytes are stored at `out`: those past the digits are
+// left to what is written next.
 template <int Digits>
 inline char* write_digits(char* out, std::uint32_t value) {
   static_assert(Digits >= 1 && Digits <= 8);
-  constexpr int FractionBits = 57;
-  constexpr int FirstDigits = Digits % 2 == 0 ? 2 : 1;
-  constexpr std::uint64_t Divisor = pow10(Digits - FirstDigits);
-  constexpr std::uint64_t One = std::uint64_t{1} << FractionBits;
-  constexpr std::uint64_t Scale = (One + Divisor - 1) / Divisor;
-  std::uint64_t scaled = value * Scale;
-  if constexpr (FirstDigits == 1)
-    *out++ = static_cast<char>('0' + (scaled >> FractionBits));
-  else
-    out = write_pair(out, scaled >> FractionBits);
-  for (int written = FirstDigits; written < Digits; written += 2) {
-    scaled = (scaled & (One - 1)) * 100;
-    out = write_pair(out, scaled >> FractionBits);
-  }
-  return out;
+  store_word(out, eight_digit_word(value) >> (8 * (8 - Digits)));
+  return out + Digits;
 }
 
 inline constexpr std::uint32_t SmallLimit = 100'000'000;
 
+// The digits of an eight-digit word as few as its value needs: its leading
+// zeros, all but the last, shifted out. Eight bytes are stored at `out`.
+inline char* write_word_digits(char* out, std::uint64_t word) {
+  int zeros = std::countr_zero((word - 0x30303030'30303030) | (std::uint64_t{1} << 56)) / 8;
+  store_word(out, word >> (8 * zeros));
+  return out + (8 - zeros);
+}
+
 // The digits of a value below SmallLimit, as few as it needs.
 inline char* write_small(char* out, std::uint32_t value) {
-  if (value < 10'000) {
-    if (value < 100) return value < 10 ? write_digits<1>(out, value) : write_digits<2>(out, value);
-    return value < 1'000 ? write_digits<3>(out, value) : write_digits<4>(out, value);
-  }
-  if (value < 1'000'000) return value < 100'000 ? write_digits<5>(out, value) : write_digits<6>(out, value);
-  return value < 10'000'000 ? write_digits<7>(out, value) : write_digits<8>(out, value);
+  return write_word_digits(out, eight_digit_word(value));
+}
+
+// The eight digits of `first` and those of `second` (each below 10^8),
+// leading zeros included, as eight_digit_word() makes them: with SSE2 both
+// are made at once, each in one half of a vector, by the same steps.
+struct DigitWords {
+  std::uint64_t first;
+  std::uint64_t second;
+};
+
+#if defined(KAVLOR_VECTOR_DIGITS)
+inline DigitWords two_digit_words(std::uint32_t first, std::uint32_t second) {
+  __m128i values = _mm_set_epi64x(second, first);
+  // Each value's first four digits, then its last four, in 32-bit lanes:
+  // 0xD1B71759 / 2^45 divides every 32-bit value by 10^4.
+  __m128i high = _mm_srli_epi64(_mm_mul_epu32(values, _mm_set1_epi32(static_cast<int>(0xD1B71759))), 45);
+  __m128i low = _mm_sub_epi32(values, _mm_mul_epu32(high, _mm_set1_epi32(10'000)));
+  __m128i quads = _mm_or_si128(high, _mm_slli_epi64(low, 32));
+  // Each four digits as two pairs in 16-bit lanes: 5243 / 2^19 divides
+  // every value below 10^4 by 100.
+  __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(quads, _mm_set1_epi16(5243)), 3);
+  __m128i pairs =
+      _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(quads, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+  // Each pair as two digits in bytes: 6554 / 2^16 divides every pair by 10.
+  __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  __m128i digits =
+      _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+  digits = _mm_add_epi8(digits, _mm_set1_epi8('0'));
+  return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits)),
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)))};
+}
+#else
+inline DigitWords two_digit_words(std::uint32_t first, std::uint32_t second) {
+  return {eight_digit_word(first), eight_digit_word(second)};
+}
+#endif
+
+// 10^exponent, exponent from 0 to 16 (for the tests).
+constexpr std::uint64_t pow10_for_tests(int exponent) {
+  std::uint64_t power = 1;
+  while (exponent-- > 0) power *= 10;
+  return power;
 }
 
 // The values write_fixed6 leaves to the code in number_format.cc.
@@ -128,9 +172,72 @@ inline char* write_integer(char* out, std::int64_t value) {
     millionths = 0;
   }
   if ((bits & SignBit) != 0) *out++ = '-';
-  out = write_unsigned(out, whole);
-  *out++ = '.';
-  return detail::write_digits<6>(out, static_cast<std::uint32_t>(millionths));
+  if (whole >= detail::SmallLimit) {
+    out = detail::write_large_unsigned(out, whole);
+    *out++ = '.';
+    return detail::write_digits<6>(out, static_cast<std::uint32_t>(millionths));
+  }
+  // The whole part's digits and the decimals' made together.
+  detail::DigitWords words =
+      detail::two_digit_words(static_cast<std::uint32_t>(whole), static_cast<std::uint32_t>(millionths));
+  out = detail::write_word_digits(out, words.first);
+  *out = '.';
+  detail::store_word(out + 1, words.second >> 16);
+  return out + 7;
+}
+
+// "%f" of the double nearest to a decimal of up to fifteen significant
+// digits, `digits` x 10^scale (digits below 10^15, scale from -22 to 22),
+// made from the decimal's own digits, whose rounding to six decimals is the
+// double's. Where the decimal has no more than six decimals it is a whole
+// number of millionths, and below 10^8 the double lies far closer to it
+// than half a millionth. Where it has more, the point halfway between two
+// millionths lies at least one unit of its last digit from it, and the
+// double, of more than fifteen significant digits, lies within a quarter
+// of that unit, on the same side. An exact tie is left to the double
+// (whose bits decide it), as is a magnitude of 10^8 or more: null then, and
+// nothing is written. Otherwise up to 16 characters, and two bytes of no
+// meaning behind them, are written at `out`.
+[[gnu::always_inline]] inline char* write_fixed6_of_decimal(char* out, bool negative, std::uint64_t digits,
+                                                            int scale) {
+  constexpr std::uint64_t Limit = 100'000'000'000'000;  // 10^8 in millionths
+  static constexpr std::uint64_t Powers[] = {1,
+                                             10,
+                                             100,
+                                             1'000,
+                                             10'000,
+                                             100'000,
+                                             1'000'000,
+                                             10'000'000,
+                                             100'000'000,
+                                             1'000'000'000,
+                                             10'000'000'000,
+                                             100'000'000'000,
+                                             1'000'000'000'000,
+                                             10'000'000'000'000,
+                                             100'000'000'000'000,
+                                             1'000'000'000'000'000,
+                                             10'000'000'000'000'000};
+  std::uint64_t millionths;
+  if (scale < -6) {
+    if (scale < -22) return nullptr;
+    std::uint64_t unit = Powers[-6 - scale];
+    millionths = digits / unit;
+    std::uint64_t twice_rest = 2 * (digits - millionths * unit);
+    if (twice_rest == unit) return nullptr;
+    millionths += twice_rest > unit;
+  } else if (scale > 8 || __builtin_mul_overflow(digits, Powers[scale + 6], &millionths)) {
+    return nullptr;
+  }
+  if (millionths >= Limit) return nullptr;
+  *out = '-';
+  out += negative;
+  detail::DigitWords words = detail::two_digit_words(static_cast<std::uint32_t>(millionths / 1'000'000),
+                                                     static_cast<std::uint32_t>(millionths % 1'000'000));
+  out = detail::write_word_digits(out, words.first);
+  *out = '.';
+  detail::store_word(out + 1, words.second >> 16);
+  return out + 7;
 }
 
 // "%f" of a coordinate written plainly: its own text, padded with zeros to

@@ -45,4 +45,17 @@ struct CoordinateText {
   // Where the zeros that make six decimals start in ".000000": at 0 for a
   // number with no point, 1 + decimals for one with a point.
   std::uint8_t padding = 0;
+  // Or, for a number not written plainly, of up to fifteen significant
+  // digits: they make the integer `digits`, scaled by 10^scale, when
+  // `padding` is Decimal (which no text has).
+  static constexpr std::uint8_t Decimal = 0xFE;
+  std::int8_t scale = 0;
+  std::uint64_t digits = 0;
+
+  bool has_decimal() const { return padding == Decimal; }
+  void keep_decimal(std::uint64_t decimal_digits, int decimal_scale) {
+    padding = Decimal;
+    digits = decimal_digits;
+    scale = static_cast<std::int8_t>(decimal_scale);
+  }
 };

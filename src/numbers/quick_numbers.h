@@ -174,7 +174,11 @@ inline constexpr std::uint64_t DigitPowers[] = {1,      10,      100,      1000,
 // multiplication or division, correctly rounded: the full parser's fast
 // path, to the bit. Null for any other text. QuickNumberRoom characters
 // must be readable from `first`.
-[[gnu::always_inline]] inline const char* parse_coordinate_scientific(const char* first, double& value) {
+//
+// With `text`, the number's digits and power of ten are kept there where
+// there are no more than fifteen significant digits.
+[[gnu::always_inline]] inline const char* parse_coordinate_scientific(const char* first, double& value,
+                                                                      CoordinateText* text = nullptr) {
   using namespace number_detail;
   bool negative = *first == '-';
   const char* p = first + (negative || *first == '+');
@@ -207,6 +211,7 @@ inline constexpr std::uint64_t DigitPowers[] = {1,      10,      100,      1000,
   auto m = static_cast<double>(mantissa);
   double magnitude = exponent >= 0 ? m * ExactPowersOfTen[exponent] : m / ExactPowersOfTen[-exponent];
   value = negative ? -magnitude : magnitude;
+  if (text != nullptr && mantissa < 1'000'000'000'000'000) text->keep_decimal(mantissa, exponent);
   return p;
 }
 

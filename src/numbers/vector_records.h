@@ -4,6 +4,7 @@
 // The record writers and the readers' runs of entries write through these.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,9 +30,15 @@ inline constexpr std::size_t QuickPointRecordRoom = 16 + 4 + QuickVertexLineRoom
 namespace detail {
 
 // A coordinate as "%f" writes it: its own text where it was written
-// plainly, else its value formatted.
+// plainly, else from its decimal digits where they tell it, else its value
+// formatted.
 [[gnu::always_inline]] inline char* write_coordinate(char* out, double value, const CoordinateText& text) {
-  return text.length != 0 ? number_format::write_fixed6(out, text) : number_format::write_fixed6(out, value);
+  if (text.length != 0) return number_format::write_fixed6(out, text);
+  if (text.has_decimal()) {
+    char* end = number_format::write_fixed6_of_decimal(out, std::signbit(value), text.digits, text.scale);
+    if (end != nullptr) return end;
+  }
+  return number_format::write_fixed6(out, value);
 }
 
 // "X Y\r\n".

@@ -1,6 +1,7 @@
 // The quick forms must give what the full parsers give, to the bit and to
 // the character where the number ends, or decline; and they must take the
 // forms the files are made of, or the readers lose their speed.
+#include "numbers/number_format.h"
 #include "numbers/quick_numbers.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,7 @@ TEST(QuickNumbers, BothScansReadAsTheFullParserReads) {
 TEST(QuickNumbers, TheScientificFormReadsAsTheFullParserReads) {
   std::mt19937_64 random(20261224);
   int taken = 0;
+  int written_from_digits = 0;
   const int cases = RandomCases / 4;
   for (int i = 0; i < cases; ++i) {
     double value = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80) - 90);
@@ -179,7 +181,7 @@ TEST(QuickNumbers, TheScientificFormReadsAsTheFullParserReads) {
     ParseResult result = parse_coordinate_prefix(first, first + buffer.size(), full);
     struct Scan {
       const char* name;
-      const char* (*scientific)(const char*, double&);
+      const char* (*scientific)(const char*, double&, CoordinateText*);
     };
     const Scan scans[] = {
       {"scalar", entry_kernels::ScalarKernels::scientific},
@@ -189,16 +191,27 @@ TEST(QuickNumbers, TheScientificFormReadsAsTheFullParserReads) {
     };
     for (const Scan& scan : scans) {
       double quick = 1;
-      const char* stop = scan.scientific(first, quick);
+      CoordinateText kept;
+      const char* stop = scan.scientific(first, quick, &kept);
       if (stop == nullptr) continue;
       ++taken;
       ASSERT_EQ(result.status, NumberStatus::Ok) << scan.name << ": " << text;
       ASSERT_EQ(stop, result.stop) << scan.name << ": " << text;
       ASSERT_EQ(std::bit_cast<std::uint64_t>(quick), std::bit_cast<std::uint64_t>(full))
           << scan.name << ": " << text;
+      // The digits kept give the record the bytes of the value.
+      if (!kept.has_decimal()) continue;
+      char written[32];
+      const char* end = number_format::write_fixed6_of_decimal(written, std::signbit(full), kept.digits, kept.scale);
+      char expected[400];
+      std::snprintf(expected, sizeof expected, "%f", full);
+      if (end == nullptr) continue;
+      ++written_from_digits;
+      ASSERT_EQ(std::string(static_cast<const char*>(written), end), expected) << scan.name << ": " << text;
     }
   }
   EXPECT_GT(taken, cases / 3);
+  EXPECT_GT(written_from_digits, cases / 10);
 }
 
 // The readers take an X and a Y on one line together, with one division

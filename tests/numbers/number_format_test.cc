@@ -204,6 +204,42 @@ TEST(FixedFormat, EveryKindOfExactTieMatchesPrintf) {
   }
 }
 
+// A decimal of up to fifteen significant digits is written from its own
+// digits as printf writes the double nearest to it, or left to the double
+// (null) where only the double can tell: an exact tie at the sixth decimal,
+// or a magnitude of 10^8 or more.
+TEST(DecimalFormat, DecimalsAreWrittenAsPrintfWritesTheirDoubles) {
+  std::mt19937_64 random(20261231);
+  int written = 0;
+  for (int i = 0; i < RandomCases; ++i) {
+    int significant = 1 + static_cast<int>(random() % 15);
+    std::uint64_t digits = random() % number_format::detail::pow10_for_tests(significant);
+    int scale = static_cast<int>(random() % 31) - 22;
+    // One case in eight an exact tie at the sixth decimal, where there is one.
+    if (i % 8 == 0 && scale < -6 && -6 - scale <= 15) {
+      std::uint64_t unit = number_format::detail::pow10_for_tests(-6 - scale);
+      digits = digits / unit * unit + unit / 2;
+      if (digits >= 1'000'000'000'000'000) continue;
+    }
+    bool negative = random() % 2 == 0;
+    char decimal[64];
+    std::snprintf(decimal, sizeof decimal, "%s%" PRIu64 "e%d", negative ? "-" : "", digits, scale);
+    double value = std::strtod(decimal, nullptr);
+    char text[32];
+    const char* end = number_format::write_fixed6_of_decimal(text, negative, digits, scale);
+    bool tie = scale < -6 && 2 * (digits % number_format::detail::pow10_for_tests(-6 - scale)) ==
+                                 number_format::detail::pow10_for_tests(-6 - scale);
+    if (end == nullptr) {
+      ASSERT_TRUE(tie || std::fabs(value) >= 99'999'999.9999995) << decimal;
+      continue;
+    }
+    ASSERT_FALSE(tie) << decimal;
+    ASSERT_EQ(std::string(static_cast<const char*>(text), end), printf_fixed(value)) << decimal;
+    ++written;
+  }
+  EXPECT_GT(written, RandomCases / 2);
+}
+
 TEST(IntegerFormat, MatchesPrintf) {
   for (std::int64_t value : std::initializer_list<std::int64_t>{0, 1, -1, 7, 9, 10, 99, 100, -100, 12345,
                                                                 INT32_MIN, INT32_MAX, INT64_MIN, INT64_MAX}) {
