@@ -14,7 +14,6 @@ namespace entries {
 namespace {
 
 using entry_kernels::PairRoom;
-using entry_kernels::pass_blanks_between;
 
 // Fields longer than this are not taken in one piece (no number is).
 constexpr std::size_t MaxFieldLength = 64 * 1024;
@@ -125,14 +124,14 @@ class Reader {
 
   // The whole records moved together, so that the writer takes them in
   // one piece: a line's record stands behind the room left for its first
-  // line, which its count then only partly filled.
+  // line, which its count may have filled only partly.
   void join_records() {
     if (r_.records.size() < 2) return;
     char* data = r_.text.data();
     std::size_t to = r_.records.front().end;
     for (std::size_t n = 1; n < r_.records.size(); ++n) {
       const Piece& record = r_.records[n];
-      std::memmove(data + to, data + record.begin, record.end - record.begin);
+      if (record.begin != to) std::memmove(data + to, data + record.begin, record.end - record.begin);
       to += record.end - record.begin;
     }
     r_.records.front().end = to;
@@ -297,9 +296,13 @@ class Reader {
     if constexpr (Values) {
       r_.open.begin = r_.coordinates.size();
     } else {
-      char* out = r_.text.reserve(vector_record::HeaderRoom);
-      header_at_ = r_.text.text().size();
-      r_.text.advance(out + vector_record::HeaderRoom);
+      // Room for the record's first line as long as it will most likely
+      // be: the ID's, and a count of as many digits as the last line's.
+      char id_text[vector_record::HeaderRoom];
+      header_room_ = static_cast<std::size_t>(number_format::write_integer(id_text, s_.id) - id_text) + 1 +
+                     count_digits_ + 2;
+      char* out = r_.text.reserve(header_room_);
+      r_.text.advance(out + header_room_);
       r_.open.begin = r_.text.text().size();
     }
   }
@@ -390,6 +393,19 @@ class Reader {
       char header[vector_record::HeaderRoom];
       auto length =
           static_cast<std::size_t>(vector_record::write_line_header(header, s_.id, s_.vertices) - header);
+      if (length != header_room_) {
+        // A count of another length than the last line's: the vertex lines
+        // move to stand right behind it, so that the records stay together.
+        if (length > header_room_) r_.text.reserve(length - header_room_);
+        char* data = r_.text.data();
+        std::size_t to = part.begin + length - header_room_;
+        std::memmove(data + to, data + part.begin, part.end - part.begin);
+        part.end = to + (part.end - part.begin);
+        part.begin = to;
+        r_.text.advance(data + part.end);
+      }
+      count_digits_ = static_cast<std::size_t>(number_format::write_unsigned(header, s_.vertices) - header);
+      length = static_cast<std::size_t>(vector_record::write_line_header(header, s_.id, s_.vertices) - header);
       std::size_t begin = part.begin - length;
       std::memcpy(r_.text.data() + begin, header, length);
       r_.records.push_back({begin, part.end, s_.vertices, part.box});
@@ -606,6 +622,18 @@ class Reader {
     return fail_on_field(std::string("the end of the file after ") + marker, q, hint ? LineFileHint : "");
   }
 
+  // The end of an ID of up to nine digits at `first` (so within the range
+  // of an ID) whose text is its record's (no leading zero but a lone one),
+  // with no value made; null for any other, which parse_id_quick reads.
+  [[gnu::always_inline]] static const char* id_of_few_digits(const char* first) {
+    const char* digits = first + (*first == '-');
+    std::uint64_t ends = number_detail::non_digits(number_detail::load8(digits));
+    int count = ends != 0 ? number_detail::digits_before(ends) : is_digit(digits[8]) && !is_digit(digits[9]) ? 9 : 0;
+    const char* stop = digits + count;
+    if (count == 0 || (*digits == '0' && stop - first != 1)) return nullptr;
+    return stop;
+  }
+
   // An X and a Y on one line in any form the runs take, at `first`: the
   // generator's form first, unless the last pair of the run was in another
   // (`exports_form`), which is then tried first. Either way gives the same
@@ -637,6 +665,7 @@ class Reader {
     std::uint64_t line_ends = 0;
     std::uint64_t taken_in_all = 0;
     std::int32_t id = s_.id;
+    const char* last_id = nullptr;
     entries::Box box;
     const std::size_t first_record = storage_size();
     for (bool more = true; more;) {
@@ -652,9 +681,13 @@ class Reader {
         const char* field = Kernels::line_separators(p, line_ends);
         if (field == nullptr) break;
         p = field;
-        const char* id_stop = parse_id_quick(field, id);
+        // The record copies the ID's own text: its value is made only where
+        // the text is not the record's (a leading zero) or may be out of
+        // range (eight digits or more), and for the run's last ID.
+        const char* id_stop = Values ? nullptr : id_of_few_digits(field);
+        if (id_stop == nullptr) id_stop = parse_id_quick(field, id);
         if (id_stop == nullptr || class_of(*id_stop) != CharClass::Blank) break;
-        const char* x_start = pass_blanks_between(id_stop);
+        const char* x_start = Kernels::blanks(id_stop);
         if (x_start == nullptr) break;
         double x;
         double y;
@@ -670,6 +703,7 @@ class Reader {
           r_.coordinates.push_back(y);
         } else {
           out = vector_record::write_point_record(out, field, id_stop, id, x, x_text, y, y_text);
+          last_id = field;
         }
       }
       if constexpr (!Values) r_.text.advance(out);
@@ -679,6 +713,7 @@ class Reader {
     p_ = p;
     s_.line += line_ends;
     if (taken_in_all == 0) return;
+    if (last_id != nullptr) parse_id_quick(last_id, id);
     s_.id = id;
     s_.point_spread = false;
     s_.entries += taken_in_all;
@@ -753,10 +788,12 @@ class Reader {
   std::string id_text_;
   std::string fewest_note_;
   // The vertices read go to the lead (the line began before the span) or
-  // to the open line; a line begun here has its header's room at
-  // `header_at_`.
+  // to the open line; a line begun here has `header_room_` bytes in front
+  // of its vertex lines for its first line.
   bool in_lead_ = false;
-  std::size_t header_at_ = 0;
+  std::size_t header_room_ = 0;
+  // The digits of the last line's count, the most likely of the next.
+  std::size_t count_digits_ = 1;
 };
 
 template <typename Kernels>

@@ -55,10 +55,9 @@ template <typename Kernels>
 [[gnu::always_inline]] inline const char* coordinate_in_any_form(const char* first, double& value,
                                                                  CoordinateText& text) {
   text.length = 0;
-  text.padding = 0;
   const char* stop = Kernels::scientific(first, value, &text);
   if (stop != nullptr) return stop;
-  text.padding = 0;
+  text.padding = 0;  // no decimal kept
   const char* limit = first + QuickNumberRoom;
   ParseResult read = parse_coordinate_prefix(first, limit, value);
   return read.status == NumberStatus::Ok && read.stop != limit ? read.stop : nullptr;
@@ -72,7 +71,7 @@ template <typename Kernels>
                                                            double& y, CoordinateText& y_text) {
   const char* x_stop = coordinate_in_any_form<Kernels>(first, x, x_text);
   if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
-  const char* y_start = pass_blanks_between(x_stop);
+  const char* y_start = Kernels::blanks(x_stop);
   if (y_start == nullptr) return nullptr;
   const char* y_stop = coordinate_in_any_form<Kernels>(y_start, y, y_text);
   if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
@@ -95,6 +94,9 @@ struct ScalarKernels {
                                                        CoordinateText* text = nullptr) {
     return parse_coordinate_scientific(first, value, text);
   }
+
+  // As pass_blanks_between.
+  [[gnu::always_inline]] static const char* blanks(const char* p) { return pass_blanks_between(p); }
 
   // An X and a Y of the quick forms on one line at `first`, which must have
   // PairRoom characters readable: the end of the Y, or null.
@@ -253,8 +255,8 @@ namespace vector_detail {
 // neighbours: pairs, fours, eights. One multiplication or division by an
 // exact power of ten then rounds it as the full parser does. The end, or
 // null for any other text.
-[[gnu::always_inline]] inline const char* scan_scientific_by_vector(const char* p, double& magnitude,
-                                                                    CoordinateText* text) {
+[[gnu::always_inline]] inline const char* scan_scientific_by_vector(const char* first, const char* p,
+                                                                    double& magnitude, CoordinateText* text) {
   __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i values = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
   __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
@@ -302,7 +304,10 @@ namespace vector_detail {
   if (scale < -22 || scale > 22) return nullptr;
   magnitude = scale >= 0 ? mantissa * number_detail::ExactPowersOfTen[scale]
                          : mantissa / number_detail::ExactPowersOfTen[-scale];
-  if (text != nullptr) text->keep_decimal(digits_value, scale);
+  // The record's text: from the digits themselves where they give it in
+  // one piece, else made from their value.
+  if (text != nullptr && !(whole == 1 && keep_fixed6_of_scientific(first, p, p + end, exponent, *text)))
+    text->keep_decimal(digits_value, scale);
   return q;
 }
 
@@ -328,7 +333,7 @@ struct VectorKernels {
     ScannedDigits x_scan = vector_detail::scan_digits_by_vector(x_digits);
     const char* x_stop = x_scan.stop;
     if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
-    const char* y_start = pass_blanks_between(x_stop);
+    const char* y_start = blanks(x_stop);
     if (y_start == nullptr) return nullptr;
     bool y_negative = *y_start == '-';
     const char* y_digits = y_start + y_negative;
@@ -355,10 +360,22 @@ struct VectorKernels {
     bool negative = *first == '-';
     double magnitude;
     const char* stop =
-        vector_detail::scan_scientific_by_vector(first + (negative || *first == '+'), magnitude, text);
+        vector_detail::scan_scientific_by_vector(first, first + (negative || *first == '+'), magnitude, text);
     if (stop == nullptr) return nullptr;
     value = negative ? -magnitude : magnitude;
     return stop;
+  }
+
+  // As pass_blanks_between, the usual spaces in front of a number found
+  // sixteen at a time.
+  [[gnu::always_inline]] static const char* blanks(const char* p) {
+    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' '))));
+    if (spaces != 0xFFFF) {
+      const char* first = p + std::countr_zero(~spaces);
+      if (class_of(*first) == CharClass::Field) return first;
+    }
+    return pass_blanks_between(p);
   }
 
   [[gnu::always_inline]] static const char* line_separators(const char* p, std::uint64_t& line_ends) {

@@ -220,7 +220,6 @@ inline char* write_integer(char* out, std::int64_t value) {
                                              10'000'000'000'000'000};
   std::uint64_t millionths;
   if (scale < -6) {
-    if (scale < -22) return nullptr;
     std::uint64_t unit = Powers[-6 - scale];
     millionths = digits / unit;
     std::uint64_t twice_rest = 2 * (digits - millionths * unit);

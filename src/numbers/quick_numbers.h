@@ -211,8 +211,52 @@ inline constexpr std::uint64_t DigitPowers[] = {1,      10,      100,      1000,
   auto m = static_cast<double>(mantissa);
   double magnitude = exponent >= 0 ? m * ExactPowersOfTen[exponent] : m / ExactPowersOfTen[-exponent];
   value = negative ? -magnitude : magnitude;
-  if (text != nullptr && mantissa < 1'000'000'000'000'000) text->keep_decimal(mantissa, exponent);
+  if (text != nullptr) {
+    if (mantissa < 1'000'000'000'000'000)
+      text->keep_decimal(mantissa, exponent);
+    else
+      text->padding = 0;  // no decimal kept
+  }
   return p;
+}
+
+// The text "%f" writes of a number in E notation with one whole digit at
+// `digits` (behind the sign at `first`, if any), a point and up to
+// fourteen decimals up to `end`, scaled by 10^exponent: the digits with
+// the point moved `exponent` places on, cut at six decimals, the sixth
+// raised by one where what is cut is more than half a unit of it. With
+// at most fifteen significant digits that is the rounding of the double
+// read from them, as for write_fixed6_of_decimal. False, and nothing
+// kept, where the text alone does not give it in one piece: no digits to
+// cut, a whole part of more than eight digits, a cut of exactly half (the
+// double decides) or a sixth decimal of 9 to raise.
+[[gnu::always_inline]] inline bool keep_fixed6_of_scientific(const char* first, const char* digits,
+                                                             const char* end, int exponent, CoordinateText& text) {
+  auto decimals = static_cast<int>(end - digits) - 2;
+  if (exponent < 0 || exponent > 7 || decimals > 14 || decimals - exponent <= 6 ||
+      (digits[0] == '0' && exponent > 0))
+    return false;
+  const char* cut = digits + 2 + exponent + 6;
+  bool up = *cut > '5';
+  if (*cut == '5') {
+    for (const char* q = cut + 1; q != end && !up; ++q) up = *q != '0';
+    if (!up) return false;
+  }
+  if (up && cut[-1] == '9') return false;
+  char made[24];
+  char* out = made;
+  *out = '-';
+  out += *first == '-';
+  *out++ = digits[0];
+  std::memcpy(out, digits + 2, 8);
+  out += exponent;
+  *out = '.';
+  std::memcpy(out + 1, digits + 2 + exponent, 8);
+  out[6] = static_cast<char>(out[6] + up);
+  std::memcpy(text.chars, made, sizeof text.chars);
+  text.length = static_cast<std::uint8_t>(out + 7 - made);
+  text.padding = 7;  // six decimals already
+  return true;
 }
 
 // Up to ten digits, the whole range of an ID: eight at a time, then up to

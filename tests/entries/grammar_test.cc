@@ -202,8 +202,28 @@ std::string exported_line(int vertices) {
   return text + "END\nEND\n";
 }
 
+// Every form one after another, so that nothing one number kept of its
+// text is taken for the next's: E notation of 15 significant digits, the
+// generator's form, a plain form with a leading zero, 17 digits, an exact
+// tie at the sixth decimal, a magnitude of 10^9, a value with no decimals.
+std::string mixed_forms(bool points) {
+  static const char* const Pairs[] = {
+      "1.29192344766000E+05 -4.21107726848400E+06", "129192.344 4211077.2684",
+      "007.25 -0.5",                                 "1.2345678901234567E+05 2.5",
+      "1.00000050000000E+00 -2.00000150000000E+00", "1.23456789012345E+09 -9.87654321098765E+08",
+      "5.00000000000000E+00 -1.5E-07",               "-0.00000000000000E+00 0.0E+00"};
+  std::string text = points ? "" : "42\n";
+  for (int n = 0; n < 40; ++n) {
+    if (points) text += std::to_string(n + 1) + " ";
+    text += std::string(Pairs[n % std::size(Pairs)]) + (n % 3 == 0 ? "\r\n" : "\n");
+  }
+  return text + (points ? "END\n" : "END\nEND\n");
+}
+
 const Case Cases[] = {
     {"many points", many_points(60), points()},
+    {"points of every form in turn", mixed_forms(true), points()},
+    {"a line of every form in turn", mixed_forms(false), lines()},
     {"exported points", exported_points(40), points()},
     {"exported line", exported_line(50), lines()},
     {"points", "1 100.5 200.25\r\n2 -0 0\r\n3 0 -0\r\n4 1e3 +7\r\nEND\r\n", points()},

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -199,12 +201,15 @@ TEST(QuickNumbers, TheScientificFormReadsAsTheFullParserReads) {
       ASSERT_EQ(stop, result.stop) << scan.name << ": " << text;
       ASSERT_EQ(std::bit_cast<std::uint64_t>(quick), std::bit_cast<std::uint64_t>(full))
           << scan.name << ": " << text;
-      // The digits kept give the record the bytes of the value.
-      if (!kept.has_decimal()) continue;
-      char written[32];
-      const char* end = number_format::write_fixed6_of_decimal(written, std::signbit(full), kept.digits, kept.scale);
+      // The text or the digits kept give the record the bytes of the value.
       char expected[400];
       std::snprintf(expected, sizeof expected, "%f", full);
+      char written[32];
+      const char* end = nullptr;
+      if (kept.length != 0)
+        end = number_format::write_fixed6(written, kept);
+      else if (kept.has_decimal())
+        end = number_format::write_fixed6_of_decimal(written, std::signbit(full), kept.digits, kept.scale);
       if (end == nullptr) continue;
       ++written_from_digits;
       ASSERT_EQ(std::string(static_cast<const char*>(written), end), expected) << scan.name << ": " << text;
@@ -212,6 +217,39 @@ TEST(QuickNumbers, TheScientificFormReadsAsTheFullParserReads) {
   }
   EXPECT_GT(taken, cases / 3);
   EXPECT_GT(written_from_digits, cases / 10);
+}
+
+// A number in E notation keeps the text "%f" writes of it where its own
+// digits give it in one piece: cut at six decimals, the sixth raised where
+// more than half is cut, and never where only the double can tell.
+TEST(QuickNumbers, ETextsKeepTheTextPrintfWritesOfThem) {
+  struct Case {
+    const char* text;
+    const char* kept;  // null: nothing kept
+  } cases[] = {
+      {"1.29192344766000E+05", "129192.344766"},  {"1.29192344766500E+05", nullptr},  // exactly half
+      {"1.29192344766501E+05", "129192.344767"},  {"1.29192344766900E+05", "129192.344767"},
+      {"1.29192344769700E+05", nullptr},          {"-4.21107726848400E+06", "-4211077.268484"},
+      {"9.99999999999999E+07", nullptr},          {"1.23456789012345E+08", nullptr},  // a carry; 9 digits
+      {"-0.00000000000000E+00", "-0.000000"},     {"0.12345678901234E+02", nullptr},
+      {"5.00000000000000E-01", nullptr},          {"1.5E+02", nullptr},  // no digits to cut
+      {"1.2345678E+00", "1.234568"},              {"1.2345675000000E+00", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string buffer = in_buffer(c.text);
+    double value;
+    CoordinateText kept;
+    ASSERT_NE(entry_kernels::ScalarKernels::scientific(buffer.data(), value, &kept), nullptr) << c.text;
+    const char* digits = buffer.data() + (buffer[0] == '-');
+    const char* end = std::strchr(buffer.data(), 'E');
+    int exponent = std::atoi(end + 1);
+    CoordinateText text;
+    bool taken = keep_fixed6_of_scientific(buffer.data(), digits, end, exponent, text);
+    EXPECT_EQ(taken, c.kept != nullptr) << c.text;
+    if (taken) {
+      EXPECT_EQ(std::string(text.chars, text.length), c.kept) << c.text;
+    }
+  }
 }
 
 // The readers take an X and a Y on one line together, with one division
