@@ -15,6 +15,10 @@ namespace {
 
 constexpr std::size_t BufferSize = 1024 * 1024;
 constexpr std::size_t ReadSize = 64 * 1024;
+// What a span holds at least, but at the input's end: small enough that
+// the span and its records' text stay in a core's own cache between the
+// read that brings the bytes and the write that takes the records out.
+constexpr std::size_t SpanSize = 256 * 1024;
 // Behind the buffer: the reach of a 16-byte load there.
 constexpr std::size_t Slack = 16;
 
@@ -127,7 +131,7 @@ std::size_t InputFile::decode(const char* data, std::size_t count) {
 }
 
 std::string_view InputFile::next_span(bool& last) {
-  if (!input_ended_ && static_cast<std::size_t>(end_ - cursor_) < BufferSize) fill_ahead(BufferSize);
+  if (!input_ended_ && static_cast<std::size_t>(end_ - cursor_) < SpanSize) fill_ahead(SpanSize);
   auto available = static_cast<std::size_t>(end_ - cursor_);
   last = input_ended_;
   if (last || available == 0) return {cursor_, available};

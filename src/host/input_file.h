@@ -56,9 +56,10 @@ class InputFile {
   // Byte offset in the file of the next character.
   std::int64_t position() const { return base_position_ + (cursor_ - buffer_.get()); }
 
-  // The next span of the input for the entry grammar, from the cursor: as
-  // much as the buffer holds, cut after its last line end (after its last
-  // blank when it holds no line end, whole when it holds neither). `last`:
+  // The next span of the input for the entry grammar, from the cursor: a
+  // quarter of a MiB or more, as the buffer holds it, cut after its last
+  // line end (after its last blank when it holds no line end, whole when
+  // it holds neither). `last`:
   // the span reaches the end of the input. Empty at the end of the input.
   std::string_view next_span(bool& last);
   // Moves over `count` characters of the span, `line_ends` line ends among
