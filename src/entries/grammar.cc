@@ -222,10 +222,13 @@ class Reader {
     if (went != Went::On) return went;
     if (static_cast<std::size_t>(end_ - p_) >= QuickNumberRoom) {
       const char* stop;
-      if constexpr (std::is_same_v<Number, double>)
+      if constexpr (std::is_same_v<Number, double>) {
         stop = Kernels::coordinate(p_, value, *text);
-      else
+        // The text may be written after the span it stands in is gone.
+        text->own();
+      } else {
         stop = parse_id_quick(p_, value);
+      }
       if (stop != nullptr && class_of(*stop) != CharClass::Field) {
         p_ = stop;
         return Went::On;

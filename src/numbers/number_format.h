@@ -246,7 +246,7 @@ inline char* write_integer(char* out, std::int64_t value) {
 // to 23 bytes at `out`.
 inline char* write_fixed6(char* out, const CoordinateText& text) {
   static constexpr char Padding[16] = ".000000";
-  std::memcpy(out, text.chars, sizeof text.chars);
+  std::memcpy(out, text.text(), sizeof text.chars);
   out += text.length;
   std::memcpy(out, Padding + text.padding, 8);
   return out + (7 - text.padding);

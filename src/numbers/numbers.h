@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 enum class NumberStatus {
@@ -41,6 +42,9 @@ NumberStatus parse_id(std::string_view field, std::int32_t& value);
 // to the millionth, so the writer can take its digits in place of the value.
 struct CoordinateText {
   char chars[16] = {};      // the first `length` are the number's
+  // Where those characters stand while the text they were read from does,
+  // in place of `chars` (null: in `chars`); sixteen are readable there.
+  const char* source = nullptr;
   std::uint8_t length = 0;  // 0: not written plainly
   // Where the zeros that make six decimals start in ".000000": at 0 for a
   // number with no point, 1 + decimals for one with a point.
@@ -53,6 +57,14 @@ struct CoordinateText {
   std::uint64_t digits = 0;
 
   bool has_decimal() const { return padding == Decimal; }
+  const char* text() const { return source != nullptr ? source : chars; }
+  // The characters copied into `chars`, for a text that outlives what it
+  // was read from.
+  void own() {
+    if (source == nullptr) return;
+    std::memcpy(chars, source, sizeof chars);
+    source = nullptr;
+  }
   void keep_decimal(std::uint64_t decimal_digits, int decimal_scale) {
     padding = Decimal;
     digits = decimal_digits;

@@ -106,12 +106,12 @@ inline QuickCoordinate scan_coordinate_by_words(const char* p) {
           fraction_digits <= 6 ? 1 + fraction_digits : -1};
 }
 
-// The text of a coordinate read from `first` (its digits from `digits`) to
-// `stop`, and whether it was written plainly.
+// Where the text of a coordinate read from `first` (its digits from
+// `digits`) to `stop` stands, and whether it was written plainly.
 [[gnu::always_inline]] inline void keep_text(const char* first, const char* digits, const char* stop,
                                              int whole_digits, int padding, CoordinateText& text) {
   bool plain = whole_digits != 0 && (whole_digits == 1 || *digits != '0') && padding >= 0;
-  std::memcpy(text.chars, first, sizeof text.chars);
+  text.source = first;
   text.length = plain ? static_cast<std::uint8_t>(stop - first) : 0;
   text.padding = static_cast<std::uint8_t>(padding);
 }
@@ -138,10 +138,13 @@ inline const char* parse_coordinate_quick(const char* first, double& value) {
                                                                                                nullptr);
 }
 
-// The same, and the text when it was written plainly (else its length is 0).
+// The same, and the text when it was written plainly (else its length is
+// 0), copied: it may be kept longer than what it was read from.
 inline const char* parse_coordinate_quick(const char* first, double& value, CoordinateText& text) {
-  return number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_words>(first, value,
-                                                                                              &text);
+  const char* stop =
+      number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_words>(first, value, &text);
+  text.own();
+  return stop;
 }
 
 namespace number_detail {
@@ -254,6 +257,7 @@ inline constexpr std::uint64_t DigitPowers[] = {1,      10,      100,      1000,
   std::memcpy(out + 1, digits + 2 + exponent, 8);
   out[6] = static_cast<char>(out[6] + up);
   std::memcpy(text.chars, made, sizeof text.chars);
+  text.source = nullptr;
   text.length = static_cast<std::uint8_t>(out + 7 - made);
   text.padding = 7;  // six decimals already
   return true;
