@@ -407,8 +407,8 @@ class Reader {
         part.begin = to;
         r_.text.advance(data + part.end);
       }
-      count_digits_ = static_cast<std::size_t>(number_format::write_unsigned(header, s_.vertices) - header);
-      length = static_cast<std::size_t>(vector_record::write_line_header(header, s_.id, s_.vertices) - header);
+      // The ID, a blank and CR LF stand around the count.
+      count_digits_ = length - (header_room_ - count_digits_);
       std::size_t begin = part.begin - length;
       std::memcpy(r_.text.data() + begin, header, length);
       r_.records.push_back({begin, part.end, s_.vertices, part.box});

@@ -117,13 +117,6 @@ inline DigitWords two_digit_words(std::uint32_t first, std::uint32_t second) {
 }
 #endif
 
-// 10^exponent, exponent from 0 to 16 (for the tests).
-constexpr std::uint64_t pow10_for_tests(int exponent) {
-  std::uint64_t power = 1;
-  while (exponent-- > 0) power *= 10;
-  return power;
-}
-
 // The values write_fixed6 leaves to the code in number_format.cc.
 char* write_large_unsigned(char* out, std::uint64_t value);
 char* write_fixed6_rare(char* out, double value);

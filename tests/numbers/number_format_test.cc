@@ -24,6 +24,12 @@ constexpr int RandomCases = 100'000;
 constexpr int RandomCases = 2'000'000;
 #endif
 
+constexpr std::uint64_t pow10(int exponent) {
+  std::uint64_t power = 1;
+  while (exponent-- > 0) power *= 10;
+  return power;
+}
+
 std::string fixed6(double value) {
   char text[number_format::MaxFixedLength];
   return {text, write_fixed6(text, value)};
@@ -213,11 +219,11 @@ TEST(DecimalFormat, DecimalsAreWrittenAsPrintfWritesTheirDoubles) {
   int written = 0;
   for (int i = 0; i < RandomCases; ++i) {
     int significant = 1 + static_cast<int>(random() % 15);
-    std::uint64_t digits = random() % number_format::detail::pow10_for_tests(significant);
+    std::uint64_t digits = random() % pow10(significant);
     int scale = static_cast<int>(random() % 31) - 22;
     // One case in eight an exact tie at the sixth decimal, where there is one.
     if (i % 8 == 0 && scale < -6 && -6 - scale <= 15) {
-      std::uint64_t unit = number_format::detail::pow10_for_tests(-6 - scale);
+      std::uint64_t unit = pow10(-6 - scale);
       digits = digits / unit * unit + unit / 2;
       if (digits >= 1'000'000'000'000'000) continue;
     }
@@ -227,8 +233,8 @@ TEST(DecimalFormat, DecimalsAreWrittenAsPrintfWritesTheirDoubles) {
     double value = std::strtod(decimal, nullptr);
     char text[32];
     const char* end = number_format::write_fixed6_of_decimal(text, negative, digits, scale);
-    bool tie = scale < -6 && 2 * (digits % number_format::detail::pow10_for_tests(-6 - scale)) ==
-                                 number_format::detail::pow10_for_tests(-6 - scale);
+    bool tie = scale < -6 && 2 * (digits % pow10(-6 - scale)) ==
+                                 pow10(-6 - scale);
     if (end == nullptr) {
       ASSERT_TRUE(tie || std::fabs(value) >= 99'999'999.9999995) << decimal;
       continue;
