@@ -647,7 +647,7 @@ class Reader {
       const char* stop = Kernels::pair(first, x, x_text, y, y_text);
       if (stop != nullptr) return stop;
     }
-    const char* stop = entry_kernels::pair_in_any_form<Kernels>(first, x, x_text, y, y_text);
+    const char* stop = entry_kernels::pair_in_any_form<Kernels, !Values>(first, x, x_text, y, y_text);
     if (stop != nullptr || !exports_form) {
       exports_form = stop != nullptr;
       return stop;

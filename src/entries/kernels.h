@@ -49,13 +49,13 @@ inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom + 16;
 
 // A coordinate in any form the grammar takes at `first`: the scientific
 // quick form, else the full parser within a number's room. The end, or
-// null. `text` is not written plainly; it keeps the decimal digits that
-// the scientific form reads.
-template <typename Kernels>
+// null. `text` is not written plainly; with KeepText it keeps what the
+// scientific form reads for the record (a writer of values needs none).
+template <typename Kernels, bool KeepText>
 [[gnu::always_inline]] inline const char* coordinate_in_any_form(const char* first, double& value,
                                                                  CoordinateText& text) {
   text.length = 0;
-  const char* stop = Kernels::scientific(first, value, &text);
+  const char* stop = Kernels::scientific(first, value, KeepText ? &text : nullptr);
   if (stop != nullptr) return stop;
   text.padding = 0;  // no decimal kept
   const char* limit = first + QuickNumberRoom;
@@ -66,14 +66,14 @@ template <typename Kernels>
 // An X and a Y on one line at `first` in any other form the grammar takes
 // (an exponent, more digits, a plus sign): the end of the Y, or null.
 // PairRoom characters must be readable from `first`.
-template <typename Kernels>
+template <typename Kernels, bool KeepText = true>
 [[gnu::always_inline]] inline const char* pair_in_any_form(const char* first, double& x, CoordinateText& x_text,
                                                            double& y, CoordinateText& y_text) {
-  const char* x_stop = coordinate_in_any_form<Kernels>(first, x, x_text);
+  const char* x_stop = coordinate_in_any_form<Kernels, KeepText>(first, x, x_text);
   if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
   const char* y_start = Kernels::blanks(x_stop);
   if (y_start == nullptr) return nullptr;
-  const char* y_stop = coordinate_in_any_form<Kernels>(y_start, y, y_text);
+  const char* y_stop = coordinate_in_any_form<Kernels, KeepText>(y_start, y, y_text);
   if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
   return y_stop;
 }
