@@ -67,8 +67,9 @@ template <typename Kernels, bool KeepText>
 // (an exponent, more digits, a plus sign): the end of the Y, or null.
 // PairRoom characters must be readable from `first`.
 template <typename Kernels, bool KeepText = true>
-[[gnu::always_inline]] inline const char* pair_in_any_form(const char* first, double& x, CoordinateText& x_text,
-                                                           double& y, CoordinateText& y_text) {
+[[gnu::always_inline]] inline const char* pair_in_any_form(const char* first, double& x,
+                                                           CoordinateText& x_text, double& y,
+                                                           CoordinateText& y_text) {
   const char* x_stop = coordinate_in_any_form<Kernels, KeepText>(first, x, x_text);
   if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
   const char* y_start = Kernels::blanks(x_stop);
@@ -283,22 +284,8 @@ namespace vector_detail {
   const char* q = p + end;
   int exponent = 0;
   if ((*q | 0x20) == 'e') {
-    // Nearly always a sign and two digits.
-    auto tens = static_cast<unsigned>(q[2] - '0');
-    auto ones = static_cast<unsigned>(q[3] - '0');
-    if ((q[1] == '+' || q[1] == '-') && tens < 10 && ones < 10 && !is_digit(q[4])) {
-      exponent = static_cast<int>(tens * 10 + ones);
-      if (q[1] == '-') exponent = -exponent;
-      q += 4;
-    } else {
-      ++q;
-      bool negative = *q == '-';
-      q += negative || *q == '+';
-      if (!is_digit(*q)) return nullptr;
-      for (int n = 0; n < 3 && is_digit(*q); ++n, ++q) exponent = exponent * 10 + (*q - '0');
-      if (is_digit(*q)) return nullptr;
-      if (negative) exponent = -exponent;
-    }
+    q = number_detail::read_exponent(q, exponent);
+    if (q == nullptr) return nullptr;
   }
   int scale = exponent + whole - 15;
   if (scale < -22 || scale > 22) return nullptr;

@@ -101,8 +101,8 @@ inline DigitWords two_digit_words(std::uint32_t first, std::uint32_t second) {
   // Each four digits as two pairs in 16-bit lanes: 5243 / 2^19 divides
   // every value below 10^4 by 100.
   __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(quads, _mm_set1_epi16(5243)), 3);
-  __m128i pairs =
-      _mm_or_si128(hundreds, _mm_slli_epi32(_mm_sub_epi16(quads, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+  __m128i pairs = _mm_or_si128(
+      hundreds, _mm_slli_epi32(_mm_sub_epi16(quads, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
   // Each pair as two digits in bytes: 6554 / 2^16 divides every pair by 10.
   __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
   __m128i digits =
@@ -116,6 +116,17 @@ inline DigitWords two_digit_words(std::uint32_t first, std::uint32_t second) {
   return {eight_digit_word(first), eight_digit_word(second)};
 }
 #endif
+
+// "W.DDDDDD" of a whole part below SmallLimit and its millionths, both
+// made together; eight bytes are stored behind the point.
+[[gnu::always_inline]] inline char* write_small_fixed6(char* out, std::uint32_t whole,
+                                                       std::uint32_t millionths) {
+  DigitWords words = two_digit_words(whole, millionths);
+  out = write_word_digits(out, words.first);
+  *out = '.';
+  store_word(out + 1, words.second >> 16);
+  return out + 7;
+}
 
 // The values write_fixed6 leaves to the code in number_format.cc.
 char* write_large_unsigned(char* out, std::uint64_t value);
@@ -170,13 +181,8 @@ inline char* write_integer(char* out, std::int64_t value) {
     *out++ = '.';
     return detail::write_digits<6>(out, static_cast<std::uint32_t>(millionths));
   }
-  // The whole part's digits and the decimals' made together.
-  detail::DigitWords words =
-      detail::two_digit_words(static_cast<std::uint32_t>(whole), static_cast<std::uint32_t>(millionths));
-  out = detail::write_word_digits(out, words.first);
-  *out = '.';
-  detail::store_word(out + 1, words.second >> 16);
-  return out + 7;
+  return detail::write_small_fixed6(out, static_cast<std::uint32_t>(whole),
+                                    static_cast<std::uint32_t>(millionths));
 }
 
 // "%f" of the double nearest to a decimal of up to fifteen significant
@@ -224,12 +230,8 @@ inline char* write_integer(char* out, std::int64_t value) {
   if (millionths >= Limit) return nullptr;
   *out = '-';
   out += negative;
-  detail::DigitWords words = detail::two_digit_words(static_cast<std::uint32_t>(millionths / 1'000'000),
-                                                     static_cast<std::uint32_t>(millionths % 1'000'000));
-  out = detail::write_word_digits(out, words.first);
-  *out = '.';
-  detail::store_word(out + 1, words.second >> 16);
-  return out + 7;
+  return detail::write_small_fixed6(out, static_cast<std::uint32_t>(millionths / 1'000'000),
+                                    static_cast<std::uint32_t>(millionths % 1'000'000));
 }
 
 // "%f" of a coordinate written plainly: its own text, padded with zeros to

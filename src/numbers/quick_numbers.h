@@ -141,8 +141,8 @@ inline const char* parse_coordinate_quick(const char* first, double& value) {
 // The same, and the text when it was written plainly (else its length is
 // 0), copied: it may be kept longer than what it was read from.
 inline const char* parse_coordinate_quick(const char* first, double& value, CoordinateText& text) {
-  const char* stop =
-      number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_words>(first, value, &text);
+  const char* stop = number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_words>(
+      first, value, &text);
   text.own();
   return stop;
 }
@@ -165,6 +165,28 @@ inline constexpr std::uint64_t DigitPowers[] = {1,      10,      100,      1000,
   std::uint64_t value = count == 8 ? eight_digits(word) : leading_digits(word, count);
   mantissa = mantissa * DigitPowers[count] + value;
   return count;
+}
+
+// The exponent of up to three digits that follows the 'e' or 'E' at `q`,
+// with an optional sign: its end, or null for another text. Nearly always
+// a sign and two digits, which are read at once.
+[[gnu::always_inline]] inline const char* read_exponent(const char* q, int& exponent) {
+  auto tens = static_cast<unsigned>(q[2] - '0');
+  auto ones = static_cast<unsigned>(q[3] - '0');
+  if ((q[1] == '+' || q[1] == '-') && tens < 10 && ones < 10 && !is_digit(q[4])) {
+    exponent = static_cast<int>(tens * 10 + ones);
+    if (q[1] == '-') exponent = -exponent;
+    return q + 4;
+  }
+  ++q;
+  bool negative = *q == '-';
+  q += negative || *q == '+';
+  if (!is_digit(*q)) return nullptr;
+  exponent = 0;
+  for (int n = 0; n < 3 && is_digit(*q); ++n, ++q) exponent = exponent * 10 + (*q - '0');
+  if (is_digit(*q)) return nullptr;
+  if (negative) exponent = -exponent;
+  return q;
 }
 
 }  // namespace number_detail
@@ -200,15 +222,10 @@ inline constexpr std::uint64_t DigitPowers[] = {1,      10,      100,      1000,
   if (whole + decimals == 0 || whole + decimals > 19) return nullptr;
   int exponent = -decimals;
   if ((*p | 0x20) == 'e') {
-    const char* q = p + 1;
-    bool exponent_negative = *q == '-';
-    q += exponent_negative || *q == '+';
-    if (!is_digit(*q)) return nullptr;
-    int written = 0;
-    for (int n = 0; n < 3 && is_digit(*q); ++n, ++q) written = written * 10 + (*q - '0');
-    if (is_digit(*q)) return nullptr;
-    exponent += exponent_negative ? -written : written;
-    p = q;
+    int written;
+    p = read_exponent(p, written);
+    if (p == nullptr) return nullptr;
+    exponent += written;
   }
   if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return nullptr;
   auto m = static_cast<double>(mantissa);
@@ -234,7 +251,8 @@ inline constexpr std::uint64_t DigitPowers[] = {1,      10,      100,      1000,
 // cut, a whole part of more than eight digits, a cut of exactly half (the
 // double decides) or a sixth decimal of 9 to raise.
 [[gnu::always_inline]] inline bool keep_fixed6_of_scientific(const char* first, const char* digits,
-                                                             const char* end, int exponent, CoordinateText& text) {
+                                                             const char* end, int exponent,
+                                                             CoordinateText& text) {
   auto decimals = static_cast<int>(end - digits) - 2;
   if (exponent < 0 || exponent > 7 || decimals > 14 || decimals - exponent <= 6 ||
       (digits[0] == '0' && exponent > 0))
