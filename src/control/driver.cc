@@ -25,12 +25,16 @@
 
 namespace {
 
+void report_unwritable_output() {
+  console::error_message(std::string("standard output could not be written: ") + std::strerror(errno));
+}
+
 // Help and version: text on standard output, which a script may have sent
 // somewhere that cannot take it.
 int answer_on_output(std::string_view text, const console::Streams& streams) {
   if (console::write_all(streams.out, text)) return exit_status::Completed;
   console::use_streams(streams);
-  console::error_message(std::string("standard output could not be written: ") + std::strerror(errno));
+  report_unwritable_output();
   return exit_status::Failure;
 }
 
@@ -108,16 +112,28 @@ struct Reports {
   bool json = false;
   // JSON for standard output, kept back while the screen is drawn on it.
   std::string json_kept_back;
+  // Standard output took no more: what a pipeline reads of the run is
+  // incomplete, so the run fails, and says so once.
+  bool output_failed = false;
 };
 
-void report(Reports& reports, SummaryKind kind, const std::string& failure, const console::Streams& streams) {
+// Whether the JSON went out (or is kept back to go out at the end).
+bool write_json(Reports& reports, const std::string& json, const console::Streams& streams) {
+  if (reports.output_failed) return false;
+  if (console::write_all(streams.out, json)) return true;
+  reports.output_failed = true;
+  report_unwritable_output();
+  return false;
+}
+
+// False when the JSON could not be written.
+bool report(Reports& reports, SummaryKind kind, const std::string& failure, const console::Streams& streams) {
   if (reports.line && kind != SummaryKind::Failed) console::error_message(summary_line(kind));
-  if (!reports.json) return;
+  if (!reports.json) return true;
   std::string json = summary_json(kind, failure);
-  if (console::drawing())
-    reports.json_kept_back += json;
-  else
-    console::write_all(streams.out, json);
+  if (!console::drawing()) return write_json(reports, json, streams);
+  reports.json_kept_back += json;
+  return true;
 }
 
 // One file, from the naming to the closed outputs, on a fresh conversion
@@ -169,7 +185,7 @@ int run_one(const CommandLine& line, const std::string* in_file, Reports& report
   SummaryKind kind = status != exit_status::Completed ? SummaryKind::Failed
                      : line.dry_run                   ? SummaryKind::Checked
                                                       : SummaryKind::Converted;
-  report(reports, kind, failure, streams);
+  if (!report(reports, kind, failure, streams)) status = exit_status::Failure;
   return status;
 }
 
@@ -207,6 +223,7 @@ int run(int argc, const char* const* argv, const console::Streams& streams) {
     }
   }
   console::close();
-  if (!reports.json_kept_back.empty()) console::write_all(streams.out, reports.json_kept_back);
+  if (!reports.json_kept_back.empty() && !write_json(reports, reports.json_kept_back, streams))
+    status = exit_status::Failure;
   return status;
 }

@@ -26,5 +26,11 @@ std::string summary_line(SummaryKind kind);
 //   "bounds"       {"min_x", "max_x", "min_y", "max_y"}, or null without
 //                  coordinates                     (not when failed)
 //   "error"        the message                     (only when failed)
-// Numbers are written in their shortest exact form.
+//   "input_bytes"  the input's bytes in hexadecimal (only when the input
+//                  is not UTF-8)
+//   "outputs_bytes" the same of the two outputs (only when converted and
+//                  either is not UTF-8)
+// Numbers are written in their shortest exact form. A byte of a name that
+// is no part of a UTF-8 character stands as U+FFFD in its string, and the
+// name is told exactly by its "_bytes" key.
 std::string summary_json(SummaryKind kind, const std::string& failure = {});

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ using testing_support::crlf;
 using testing_support::golden;
 using testing_support::run_kavlor;
 using testing_support::ScratchDirectory;
+using testing_support::tool_on_path;
 
 namespace {
 
@@ -122,6 +125,73 @@ TEST(Summary, JsonEscapesTheNamesItQuotes) {
   EXPECT_EQ(summary_json(SummaryKind::Failed, "it \"failed\""),
             "{\"input\":\"a\\\"b\\\\c\\u0001.ung\",\"status\":\"failed\",\"outputs\":[],\"error\":\"it "
             "\\\"failed\\\"\"}\n");
+  // The form of a name that is not UTF-8, and of a C1 control.
+  State.InPath = "\xff\xc2\x9b.ung";
+  EXPECT_EQ(summary_json(SummaryKind::Failed, "x"),
+            R"({"input":"\ufffd\u009b.ung","status":"failed","outputs":[],"error":"x","input_bytes":"ffc29b2e756e67"})"
+            "\n");
+}
+
+std::string hex_of(std::string_view bytes) {
+  constexpr char Hex[] = "0123456789abcdef";
+  std::string hex;
+  for (char ch : bytes) {
+    auto byte = static_cast<unsigned char>(ch);
+    hex += Hex[byte >> 4];
+    hex += Hex[byte & 0xf];
+  }
+  return hex;
+}
+
+// What Python's json module (strict UTF-8 and strict JSON) reads from each
+// line of `file`: the exact bytes of the input and the outputs, from their
+// strings or, where given, from their "_bytes" keys, in hexadecimal.
+std::string names_read_back(const std::filesystem::path& file) {
+  const std::string script =
+      "import json,sys\n"
+      "for line in open(sys.argv[1], 'rb').read().decode('utf-8').splitlines():\n"
+      "  o = json.loads(line)\n"
+      "  names = [o['input'].encode()] + [n.encode() for n in o['outputs']]\n"
+      "  if 'input_bytes' in o: names[0] = bytes.fromhex(o['input_bytes'])\n"
+      "  if 'outputs_bytes' in o: names[1:] = [bytes.fromhex(n) for n in o['outputs_bytes']]\n"
+      "  print(' '.join(n.hex() for n in names))\n";
+  std::string command = "python3 -c \"$KAVLOR_SCRIPT\" '" + file.string() + "' 2>&1";
+  setenv("KAVLOR_SCRIPT", script.c_str(), 1);
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string text;
+  char block[4096];
+  for (std::size_t got; (got = fread(block, 1, sizeof block, pipe.get())) > 0;) text.append(block, got);
+  return text;
+}
+
+// Names in Latin-1, with a raw C1 byte, with an encoded C1 control and with
+// a euro sign, into a directory whose name is not UTF-8 either: every line
+// is JSON that a strict parser reads, and gives back every name exactly.
+TEST(Summary, JsonOfAnyNameReadsBackExactly) {
+  KAVLOR_REQUIRE_TOOL(tool_on_path("python3"), "python3");
+  ScratchDirectory dir;
+  const std::vector<std::string> names = {"caf\xe9.ung", "a\x9b[1m.ung", "\xc2\x85.ung", "\xe2\x82\xac.ung"};
+  const std::string out = "o\xff";
+  std::filesystem::create_directory(dir.path() / out);
+  std::vector<std::string> arguments = {"--json", "--span", "1", "--unit", "m"};
+  for (const std::string& name : names) {
+    dir.write(name, golden("WELLS.UNG"));
+    arguments.push_back(name);
+  }
+  arguments.push_back(out);
+  auto result = run_kavlor(arguments, "", dir.path());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  dir.write("summary.json", result.out);
+  std::string expected;
+  for (const std::string& name : names) {
+    std::string stem = name.substr(0, name.size() - 4);
+    expected += hex_of(name) + " " + hex_of(out + "/" + stem + ".VEC") + " " + hex_of(out + "/" + stem + ".DVC") +
+                "\n";
+  }
+  EXPECT_EQ(names_read_back(dir.path() / "summary.json"), expected) << result.out;
+  // No control byte reaches a terminal that shows the line.
+  EXPECT_EQ(result.out.find('\x9b'), std::string::npos);
+  EXPECT_EQ(result.out.find("\xc2\x85"), std::string::npos);
 }
 
 }  // namespace
