@@ -6,6 +6,8 @@
 // while the screen is drawn (error_messages.cc).
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -45,12 +47,13 @@ extern Console the_console;
 // failed.
 bool write_fd(int fd, std::string_view text);
 
-// A character of the plain text that goes to standard error: a control
-// character as '?', so that none reaches a terminal that shows it.
-inline char plain_char(char ch) {
-  auto byte = static_cast<unsigned char>(ch);
-  return byte < 0x20 || byte == 0x7f ? '?' : ch;
-}
+// The character at the start of `text` (not empty) as the plain text that
+// goes to standard error shows it, appended to `plain`; returns the bytes
+// it took. A control character, C0 or C1, becomes '?', so that none reaches
+// a terminal that shows it: the C1 ones both as UTF-8 (U+0080 to U+009F)
+// and as lone bytes 0x80 to 0x9F, which a terminal of an 8-bit character
+// set obeys. Other bytes pass as they are.
+std::size_t append_plain_char(std::string& plain, std::string_view text);
 
 // Frames (console.cc). Draws what changed since the last frame, in one
 // write; nothing when the screen is not drawn.

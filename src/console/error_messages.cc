@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/console_parts.h"
+#include "console/utf8.h"
 #include "numbers/numbers.h"
 
 namespace console {
@@ -30,6 +31,22 @@ bool names_a_place(std::string_view text) {
 
 }  // namespace
 
+std::size_t append_plain_char(std::string& plain, std::string_view text) {
+  auto byte = static_cast<unsigned char>(text[0]);
+  std::size_t length = 1;
+  char32_t code = byte;
+  if (byte >= 0x80) {
+    length = utf8::character_at(text, code);
+    if (length == 0) length = 1;
+  }
+  bool control = code < 0x20 || (code >= 0x7f && code <= 0x9f);
+  if (control)
+    plain += '?';
+  else
+    plain += text.substr(0, length);
+  return length;
+}
+
 void reset_error_messages() { kept_back.clear(); }
 
 bool errors_kept_back() { return !kept_back.empty(); }
@@ -47,7 +64,7 @@ void error_message(std::string_view text) {
   if (!text.starts_with(parts::ProgramPrefix) && !parts::names_a_place(text)) line += parts::ProgramPrefix;
   // Plain text only: a control character in a path must not reach a
   // terminal that shows standard error.
-  for (char ch : text) line += parts::plain_char(ch);
+  for (std::size_t at = 0; at < text.size();) at += parts::append_plain_char(line, text.substr(at));
   line += '\n';
   if (parts::the_console.drawing)
     parts::kept_back += line;

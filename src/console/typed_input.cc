@@ -196,14 +196,15 @@ void begin_read() {
 std::string plain_question(std::string_view text) {
   std::string plain;
   int line_ends = 0;
-  for (char ch : text) {
-    if (ch == '\r' || ch == '\a') continue;
-    if (ch == '\n') {
-      if (!plain.empty() && ++line_ends <= 2) plain += '\n';
+  for (std::size_t at = 0; at < text.size();) {
+    char ch = text[at];
+    if (ch == '\r' || ch == '\a' || ch == '\n') {
+      if (ch == '\n' && !plain.empty() && ++line_ends <= 2) plain += '\n';
+      ++at;
       continue;
     }
     line_ends = 0;
-    plain += plain_char(ch);
+    at += append_plain_char(plain, text.substr(at));
   }
   return plain;
 }

@@ -106,6 +106,32 @@ TEST_F(PipedConsole, NothingIsDrawnAndNothingWaits) {
   EXPECT_EQ(errors(), "kavlor: C:\\DATA\\R?[2JOADS.UNG was not opened!\n");
 }
 
+// Every control character of a message becomes '?': C0, DEL and C1, the
+// last both encoded (U+0080 to U+009F) and as lone bytes; letters pass in
+// UTF-8 and in an 8-bit set alike, continuation bytes 0x80 to 0x9F of a
+// whole character too.
+TEST_F(PipedConsole, MessagesShowNoControlCharacter) {
+  struct Case {
+    const char* message;
+    const char* written;
+  } cases[] = {
+      {"R\x1b[2J\x7f.UNG", "R?[2J?.UNG"},
+      {"a\xc2\x9b" "1m \xc2\x85 \xc2\x80\xc2\x9f", "a?1m ? ??"},
+      {"a\x9b" "1m \x85 \x80\x9f", "a?1m ? ??"},
+      {"caf\xc3\xa9 \xc5\x82\xc5\x9b \xe2\x82\xac \xc2\xa0", "caf\xc3\xa9 \xc5\x82\xc5\x9b \xe2\x82\xac \xc2\xa0"},
+      {"caf\xe9 \xc2 \xff\xa0", "caf\xe9 \xc2 \xff\xa0"},
+      {"\xe2\x9b" "A \xe2\x82\x9b", "\xe2?A \xe2\x82\x9b"},
+  };
+  answer("");
+  std::string expected;
+  for (const Case& c : cases) {
+    error_message(c.message);
+    ((expected += "kavlor: ") += c.written) += '\n';
+  }
+  close();
+  EXPECT_EQ(errors(), expected);
+}
+
 // Messages on standard error name the program, unless they name a place in
 // a file the way compilers do; each is written once.
 TEST_F(PipedConsole, MessagesNameTheProgramUnlessTheyNameAPlace) {
