@@ -140,6 +140,30 @@ class Reader {
 
   std::size_t storage_size() const { return Values ? r_.coordinates.size() : r_.text.text().size(); }
 
+  // The room a run of records is written into, asked for once: enough for
+  // a run of the quick forms' short texts, and checked before each record
+  // against the most that record can take, since a number of any other
+  // form may stand among them ("%f" of 1e308 is 317 characters). A run
+  // that finds too little room left ends there; the next asks for more.
+  struct RunRoom {
+    RunRoom(RecordText& text, std::size_t size) {
+      if constexpr (!Values) {
+        out = text.reserve(size);
+        limit = out + size;
+      }
+    }
+    bool holds(std::size_t size) {
+      if constexpr (!Values) ran_out = static_cast<std::size_t>(limit - out) < size;
+      return !ran_out;
+    }
+    void give_back(RecordText& text) const {
+      if constexpr (!Values) text.advance(out);
+    }
+    char* out = nullptr;
+    char* limit = nullptr;
+    bool ran_out = false;
+  };
+
   // --- moving over the span ---
 
   void skip_separators() {
@@ -672,8 +696,7 @@ class Reader {
     entries::Box box;
     const std::size_t first_record = storage_size();
     for (bool more = true; more;) {
-      char* out = nullptr;
-      if constexpr (!Values) out = r_.text.reserve(RunLength * vector_record::QuickPointRecordRoom);
+      RunRoom room(r_.text, RunLength * vector_record::QuickPointRecordRoom + vector_record::PointRecordRoom);
       bool exports_form = false;
       // Every pair read sets what its writing reads of these.
       CoordinateText x_text;
@@ -681,6 +704,7 @@ class Reader {
       std::size_t taken = 0;
       for (; taken < RunLength; ++taken) {
         if (static_cast<std::size_t>(end_ - p) < PointRoom) break;
+        if (!room.holds(vector_record::PointRecordRoom)) break;
         const char* field = Kernels::line_separators(p, line_ends);
         if (field == nullptr) break;
         p = field;
@@ -705,13 +729,13 @@ class Reader {
           r_.coordinates.push_back(x);
           r_.coordinates.push_back(y);
         } else {
-          out = vector_record::write_point_record(out, field, id_stop, id, x, x_text, y, y_text);
+          room.out = vector_record::write_point_record(room.out, field, id_stop, id, x, x_text, y, y_text);
           last_id = field;
         }
       }
-      if constexpr (!Values) r_.text.advance(out);
+      room.give_back(r_.text);
       taken_in_all += taken;
-      more = taken == RunLength;
+      more = taken == RunLength || room.ran_out;
     }
     p_ = p;
     s_.line += line_ends;
@@ -735,8 +759,7 @@ class Reader {
     entries::Box box;
     Vertex last = s_.last;
     for (bool more = true; more;) {
-      char* out = nullptr;
-      if constexpr (!Values) out = r_.text.reserve(RunLength * vector_record::QuickVertexLineRoom);
+      RunRoom room(r_.text, RunLength * vector_record::QuickVertexLineRoom + vector_record::VertexLineRoom);
       bool exports_form = false;
       // Every pair read sets what its writing reads of these.
       CoordinateText x_text;
@@ -744,6 +767,7 @@ class Reader {
       std::size_t taken = 0;
       for (; taken < RunLength; ++taken) {
         if (static_cast<std::size_t>(end_ - p) < VertexRoom) break;
+        if (!room.holds(vector_record::VertexLineRoom)) break;
         const char* field = Kernels::line_separators(p, line_ends);
         if (field == nullptr) break;
         p = field;
@@ -759,12 +783,12 @@ class Reader {
           r_.coordinates.push_back(last.x);
           r_.coordinates.push_back(last.y);
         } else {
-          out = vector_record::write_vertex_line(out, last.x, x_text, last.y, y_text);
+          room.out = vector_record::write_vertex_line(room.out, last.x, x_text, last.y, y_text);
         }
       }
-      if constexpr (!Values) r_.text.advance(out);
+      room.give_back(r_.text);
       taken_in_all += taken;
-      more = taken == RunLength;
+      more = taken == RunLength || room.ran_out;
     }
     p_ = p;
     if (taken_in_all != 0) {

@@ -13,6 +13,7 @@
 #include "control/driver.h"
 #include "input/entry_run.h"
 #include "support/headless.h"
+#include "support/numbers_of_any_size.h"
 
 namespace {
 
@@ -55,10 +56,13 @@ class ParallelRun : public testing_support::HeadlessConsole {
   }
 };
 
+// Mostly the values of maps, now and then one of any size and length.
 std::string coordinate(std::mt19937_64& random) {
   double value = static_cast<double>(random() % 20'000'000) / 1000.0 - 10'000.0;
   char text[64];
-  switch (random() % 8) {
+  switch (random() % 9) {
+    case 8:
+      return testing_support::coordinate_of_any_size(random).text;
     case 0:
       std::snprintf(text, sizeof text, "%.15E", value);
       break;

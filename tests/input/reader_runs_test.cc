@@ -17,6 +17,7 @@
 #include "control/driver.h"
 #include "host/host_files.h"
 #include "support/headless.h"
+#include "support/numbers_of_any_size.h"
 #include "support/program.h"
 
 using testing_support::crlf;
@@ -487,16 +488,15 @@ TEST(ReaderRuns, NoLimitOnPointsVerticesLinesOrPathLength) {
 // A number of a large file in one of the forms files are written in: most
 // of the usual forms, now and then one the readers take the long way (an
 // exponent, a plus sign, leading zeros, more decimals than the record
-// keeps), its value as strtod reads it.
-struct WrittenNumber {
-  std::string text;
-  double value;
-};
+// keeps, any size a double holds), its value as strtod reads it.
+using WrittenNumber = testing_support::WrittenCoordinate;
 
 WrittenNumber written_coordinate(std::mt19937_64& random) {
   double magnitude = static_cast<double>(random() % 100'000'000) / std::pow(10.0, random() % 9);
   char text[64];
-  switch (random() % 16) {
+  switch (random() % 17) {
+    case 16:
+      return testing_support::coordinate_of_any_size(random);
     case 0:
       std::snprintf(text, sizeof text, "%.3e", magnitude);
       break;
@@ -550,9 +550,7 @@ TEST(ReaderRuns, LargeFilesAreWrittenToTheByteAcrossEveryBoundary) {
   std::mt19937_64 random(20261222);
   auto line_end = [&random] { return random() % 5 == 0 ? std::string("\n") : std::string("\r\n"); };
   auto coordinate_line = [](const WrittenNumber& x, const WrittenNumber& y, const char* lead) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%s%f %f\r\n", lead, x.value, y.value);
-    return std::string(line);
+    return lead + testing_support::fixed6(x.value) + " " + testing_support::fixed6(y.value) + "\r\n";
   };
   std::string points;
   std::string points_vec;
