@@ -103,15 +103,41 @@ const char* unit_for_key(int key) {
 }
 
 const char* unit_named(std::string_view answer) {
+  // The units as people write them out: singular and plural, British and
+  // American spellings.
+  struct UnitName {
+    const char* name;
+    const char* unit;
+  };
+  static constexpr UnitName Names[] = {
+      {"ft", "ft"},          {"km", "km"},          {"mi", "mi"},           {"deg", "deg"},
+      {"rad", "rad"},        {"meter", "m"},        {"meters", "m"},        {"metre", "m"},
+      {"metres", "m"},       {"foot", "ft"},        {"feet", "ft"},         {"kilometer", "km"},
+      {"kilometers", "km"},  {"kilometre", "km"},   {"kilometres", "km"},   {"mile", "mi"},
+      {"miles", "mi"},       {"degree", "deg"},     {"degrees", "deg"},     {"radian", "rad"},
+      {"radians", "rad"},
+  };
   std::string_view name = trimmed(answer);
   if (name.size() == 1) return unit_for_key(lower(static_cast<unsigned char>(name[0])));
-  for (const char* unit : {"ft", "km", "mi", "deg", "rad"})
-    if (same_letters(name, unit)) return unit;
+  for (const UnitName& named : Names)
+    if (same_letters(name, named.name)) return named.unit;
   return nullptr;
 }
 
 std::string unit_refusal(std::string_view answer) {
-  return "the unit \"" + std::string(answer) + "\" is not one of m, ft, km, mi, deg, rad";
+  return "the unit \"" + std::string(answer) +
+         "\" is not one of m, ft, km, mi, deg, rad (or metres, feet, kilometres, miles, degrees, radians)";
+}
+
+std::string ref_system_of_epsg(std::string_view name) {
+  if (name.size() < 6 || !same_letters(name.substr(0, 5), "epsg:")) return {};
+  std::string_view code = name.substr(5);
+  if (code == "4326") return "latlong";
+  if (code.size() != 5 || (code.substr(0, 3) != "326" && code.substr(0, 3) != "327")) return {};
+  if (!is_digit(code[3]) || !is_digit(code[4])) return {};
+  int zone = (code[3] - '0') * 10 + (code[4] - '0');
+  if (zone < 1 || zone > 60) return {};
+  return "utm-" + std::to_string(zone) + (code[2] == '6' ? "n" : "s");
 }
 
 std::string ref_system_refusal(std::string_view name) {
@@ -121,7 +147,8 @@ std::string ref_system_refusal(std::string_view name) {
   // A misspelt UTM name would give GDAL a geographic system without a word.
   bool utm_like = name.size() >= 3 && same_letters(name.substr(0, 3), "utm");
   if (plain && (!utm_like || is_utm_name(name))) return {};
+  if (!ref_system_of_epsg(name).empty()) return {};
   return "the reference system \"" + std::string(name) +
-         "\" is not one of plane, latlong, utm-NNn or utm-NNs (NN a zone from 1 to 60), or a name of "
-         "your own without blanks or colons";
+         "\" is not one of plane, latlong (EPSG:4326), utm-NNn (EPSG:326NN) or utm-NNs (EPSG:327NN), NN "
+         "a zone from 1 to 60, or a name of your own without blanks or colons";
 }

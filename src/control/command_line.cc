@@ -8,14 +8,14 @@
 #include "host/output_names.h"
 
 const char* const UsageLine = "\r\n\t   KAVLOR [InFile OutFile]\r\n";
+const char* const HelpHint = "Try 'kavlor --help' for more information.\n";
 
 namespace {
 
-CommandLine refused(std::string message, bool show_usage) {
+CommandLine refused(std::string message) {
   CommandLine line;
   line.action = CommandLine::Action::Refused;
   line.refusal = std::move(message);
-  line.show_usage = show_usage;
   return line;
 }
 
@@ -62,10 +62,14 @@ std::string take_format(CommandLine& line, std::string_view value) {
   return {};
 }
 
+// A name, or an EPSG code of one, which the documentation file names by the
+// name.
 std::string take_ref_system(CommandLine& line, std::string_view value) {
   std::string refusal = ref_system_refusal(value);
-  if (refusal.empty()) line.ref_system = value;
-  return refusal;
+  if (!refusal.empty()) return refusal;
+  std::string named = ref_system_of_epsg(value);
+  line.ref_system = named.empty() ? std::string(value) : named;
+  return {};
 }
 
 // "point", "line" or "polygon", in any case.
@@ -131,7 +135,7 @@ std::string take_version(CommandLine& line, std::string_view /*value*/) {
 // The options, in the order --help lists them: one row an option.
 constexpr OptionRule Options[] = {
     {"--span", nullptr, "VALUE", take_span, "the ground distance spanned by 1 coordinate unit"},
-    {"--unit", nullptr, "UNIT", take_unit, "its unit: m, ft, km, mi, deg or rad (or its key)"},
+    {"--unit", nullptr, "UNIT", take_unit, "its unit: m, ft, km, mi, deg, rad, a full name or key"},
     {"--format", nullptr, "FMT", take_format, "the outputs' format: vec (the default) or vct"},
     {"--ref-system", nullptr, "NAME", take_ref_system, "with vct, the reference system, see below"},
     {"--kind", nullptr, "KIND", take_kind, "read the input as point, line or polygon, as told"},
@@ -148,6 +152,53 @@ const OptionRule* option_named(std::string_view name) {
   for (const OptionRule& rule : Options)
     if (name == rule.name || (rule.short_name != nullptr && name == rule.short_name)) return &rule;
   return nullptr;
+}
+
+// The edits (a letter added, dropped or changed) that make `a` into `b`.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The long option a mistyped one most likely meant: the nearest within two
+// edits, or null.
+const OptionRule* option_meant(std::string_view name) {
+  const OptionRule* nearest = nullptr;
+  std::size_t fewest = 3;
+  for (const OptionRule& rule : Options) {
+    std::size_t edits = edit_distance(name, rule.name);
+    if (edits < fewest) {
+      fewest = edits;
+      nearest = &rule;
+    }
+  }
+  return name.size() > 3 ? nearest : nullptr;
+}
+
+std::string unknown_option(std::string_view argument, std::string_view name) {
+  std::string message = "unknown option '" + std::string(argument) + "'";
+  const OptionRule* meant = option_meant(name);
+  if (meant != nullptr) message += std::string(": did you mean '") + meant->name + "'?";
+  return message;
+}
+
+// What was given with --ref-system latlong that latlong data hardly ever
+// are: a note, the run goes on.
+void note_latlong_unit(CommandLine& line) {
+  if (!line.ref_system || lowered(*line.ref_system) != "latlong" || line.unit == nullptr) return;
+  if (std::string_view(line.unit) == "deg") return;
+  line.notes.push_back(std::string("--ref-system latlong with --unit ") + line.unit +
+                       ": latlong data are usually in degrees (--unit deg)");
 }
 
 // What the data read from standard input, or several inputs, leave
@@ -193,6 +244,12 @@ CommandLine with_files(CommandLine line, std::vector<std::string> files) {
       line.action = CommandLine::Action::Interactive;
       return line;
     case 1:
+      // A dry run writes nothing and needs no name for it.
+      if (line.dry_run) {
+        line.action = CommandLine::Action::Convert;
+        line.in_files = std::move(files);
+        return line;
+      }
       line.action = CommandLine::Action::Usage;
       line.refusal = "missing OUTFILE after '" + files[0] + "'";
       return line;
@@ -203,19 +260,22 @@ CommandLine with_files(CommandLine line, std::vector<std::string> files) {
   line.out_file = files.back();
   files.pop_back();
   line.in_files = std::move(files);
+  // Found missing once, before any input is opened, rather than once a file.
+  if (is_path_separator(line.out_file.back()) && !names_existing_directory(line.out_file))
+    return refused("the target directory '" + line.out_file + "' does not exist");
   if (line.in_files.size() > 1) {
     if (!names_directory(line.out_file))
       return refused(
-          "target '" + line.out_file + "' is not a directory: several inputs are converted into one", true);
+          "target '" + line.out_file + "' is not a directory: several inputs are converted into one");
     std::string missing = missing_answers(line);
-    if (!missing.empty()) return refused("converting several files needs " + missing, false);
+    if (!missing.empty()) return refused("converting several files needs " + missing);
     std::string clash = same_outputs(line);
-    if (!clash.empty()) return refused(clash, false);
+    if (!clash.empty()) return refused(clash);
   }
   for (const std::string& in : line.in_files) {
     if (in != "-") continue;
     std::string missing = missing_answers(line);
-    if (!missing.empty()) return refused("reading the data from standard input needs " + missing, false);
+    if (!missing.empty()) return refused("reading the data from standard input needs " + missing);
   }
   return line;
 }
@@ -239,7 +299,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     std::string_view name = argument.substr(0, argument.find('='));
     const OptionRule* rule = option_named(name);
     if (rule == nullptr || (rule->value_name == nullptr && name.size() < argument.size()))
-      return refused("unknown option '" + std::string(argument) + "'", true);
+      return refused(unknown_option(argument, name));
     std::string_view value;
     if (rule->value_name != nullptr) {
       if (name.size() < argument.size()) {
@@ -247,18 +307,18 @@ CommandLine read_command_line(int argc, const char* const* argv) {
       } else if (at + 1 < argc) {
         value = argv[++at];
       } else {
-        return refused("option '" + std::string(name) + "' needs a value", true);
+        return refused("option '" + std::string(name) + "' needs a value");
       }
     }
     std::string refusal = rule->apply(line, value);
-    if (!refusal.empty()) return refused(refusal, false);
+    if (!refusal.empty()) return refused(refusal);
     // --help and --version answer at once, whatever else is given.
     if (line.action == CommandLine::Action::Help || line.action == CommandLine::Action::Version) return line;
   }
   // The text format's documentation file has no line for it.
   if (line.ref_system && line.format != OutputFormat::Binary)
-    return refused("--ref-system needs --format vct: the .DVC of --format vec names no reference system",
-                   false);
+    return refused("--ref-system needs --format vct: the .DVC of --format vec names no reference system");
+  note_latlong_unit(line);
   return with_files(std::move(line), std::move(files));
 }
 
@@ -280,10 +340,11 @@ std::string help_text() {
   std::string text =
       "Usage: kavlor [OPTIONS] [INFILE OUTFILE]\n"
       "  or:  kavlor [OPTIONS] INFILE... DIRECTORY\n"
+      "  or:  kavlor --dry-run [OPTIONS] INFILE\n"
       "Convert ARC/Info ungenerate files (.UNG) to IDRISI vector files (.VEC, .DVC).\n"
       "Without file arguments a welcome screen and a dialogue ask for the files.\n"
       "\n"
-      "Options, before the file arguments (-- ends them):\n";
+      "Options, before, among or after the file arguments (-- ends them):\n";
   // The options' names in one column, as wide as the longest needs.
   auto names_of = [](const OptionRule& rule) {
     std::string names = rule.short_name != nullptr ? std::string(rule.short_name) + ", " : "    ";
@@ -302,7 +363,8 @@ std::string help_text() {
       "\n"
       "Given both --span and --unit, nothing is asked and the terminal is left\n"
       "alone. An INFILE of - reads the data from standard input; it, and several\n"
-      "inputs, need both (but for a dry run, which asks nothing).\n"
+      "inputs, need both (but for a dry run, which asks nothing). A dry run prints\n"
+      "a summary line for each file, and needs no OUTFILE for one.\n"
       "\n"
       "The outputs: the extension of OUTFILE's last part (from its last full stop)\n"
       "is replaced by .VEC and .DVC, which are appended where it has none:\n"
@@ -312,11 +374,14 @@ std::string help_text() {
       "Formats: vec, the text .VEC and .DVC that IDRISI for DOS reads; vct, the\n"
       "binary .vct and .vdc (IDRISI Vector A.1) that current IDRISI, QGIS and every\n"
       "GDAL-based tool open. The reference system of vct: plane (the default),\n"
-      "latlong, utm-NNn or utm-NNs (zone 1 to 60), or an IDRISI .ref file's name.\n"
+      "latlong, utm-NNn or utm-NNs (zone 1 to 60), or an IDRISI .ref file's name;\n"
+      "the EPSG codes EPSG:4326 (latlong), EPSG:326NN (utm-NNn) and EPSG:327NN\n"
+      "(utm-NNs) name those of WGS 84.\n"
       "\n"
       "Exit status: 0 converted; 1 failed, that file's outputs not written (with\n"
-      "several inputs: any of them); 2 a usage error (a missing OUTFILE, an unknown\n"
-      "option, a bad value); 128+N interrupted by signal N.\n"
+      "several inputs: any of them, skipped, and the last line counts them); 2 a\n"
+      "usage error (a missing OUTFILE or target directory, an unknown option, a\n"
+      "bad value); 128+N interrupted by signal N.\n"
       "\n"
       "Examples:\n"
       "  kavlor --span 1 --unit m -v data/*.ung out/\n"

@@ -44,9 +44,11 @@ struct CommandLine {
   // reference system.
   OutputFormat format = OutputFormat::Text;
   std::optional<std::string> ref_system;
-  // Refused and Usage: the message, and whether the usage line follows it.
+  // Refused and Usage: the message.
   std::string refusal;
-  bool show_usage = false;
+  // Said on standard error before the run: what was given that is most
+  // likely not what was meant, though it can be done.
+  std::vector<std::string> notes;
 
   // Whether the run may ask something, and so needs the terminal: a dry
   // run asks only the dialogue's questions.
@@ -56,8 +58,9 @@ struct CommandLine {
 };
 
 // Options are GNU-style: "--span VALUE" or "--span=VALUE", short ones
-// alone ("-v"), anywhere before "--"; every other argument, and "-" alone,
-// is a file argument.
+// alone ("-v"), anywhere before "--", in front of the file arguments or
+// among or behind them; every other argument, and "-" alone, is a file
+// argument.
 CommandLine read_command_line(int argc, const char* const* argv);
 
 // The name the outputs of `in_file` are named after, from the output
@@ -69,6 +72,8 @@ struct OutputArgument {
 };
 OutputArgument output_argument_for(const std::string& in_file, const std::string& out_file);
 
-// The usage line that a wrong call shows, and the text of --help.
+// The usage line that one file argument alone shows, the line that follows
+// every other refused command line, and the text of --help.
 extern const char* const UsageLine;
+extern const char* const HelpHint;
 std::string help_text();

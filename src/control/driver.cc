@@ -1,6 +1,10 @@
 #include "control/driver.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -11,6 +15,7 @@
 #include "control/summary.h"
 #include "dialogue/dialogue.h"
 #include "failure/run_end.h"
+#include "host/host_files.h"
 #include "host/output_names.h"
 #include "input/input_opening.h"
 #include "input/line_reader.h"
@@ -49,7 +54,7 @@ int answer_without_run(const CommandLine& line, const console::Streams& streams)
     case CommandLine::Action::Refused:
       console::use_streams(streams);
       console::error_message(line.refusal);
-      if (line.show_usage) console::write_all(streams.err, UsageLine);
+      console::write_all(streams.err, HelpHint);
       return exit_status::Usage;
     default:
       console::use_streams(streams);
@@ -59,12 +64,23 @@ int answer_without_run(const CommandLine& line, const console::Streams& streams)
   }
 }
 
+// The outputs of a dry run given no OUTFILE, which writes nothing: unnamed
+// files in the temporary directory, under a name of this process that
+// nothing is ever moved to.
+std::string unwritten_outputs_name() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string directory = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : P_tmpdir;
+  if (!is_path_separator(directory.back())) directory += '/';
+  return directory + "kavlor-check-" + std::to_string(::getpid());
+}
+
 void name_files_from_arguments(const std::string& in_file, const std::string& out_file,
                                const console::Streams& streams) {
   console::clrscr();
   State.InPath = in_file;
   if (in_file == "-") State.InputDescriptor = streams.in;
-  OutputArgument out = output_argument_for(in_file, out_file);
+  OutputArgument out =
+      out_file.empty() ? OutputArgument{unwritten_outputs_name(), {}} : output_argument_for(in_file, out_file);
   if (!out.refusal.empty()) fail(out.refusal);
   OutputExtensions extensions = extensions_of(State.Format);
   OutputNames names = output_names(out.name, extensions.vector, extensions.documentation);
@@ -189,6 +205,26 @@ int run_one(const CommandLine& line, const std::string* in_file, Reports& report
   return status;
 }
 
+// Each file converts or fails on its own, and the run fails if any did; of
+// several, each failure is said to have been skipped, and the last line
+// counts them.
+int run_each(const CommandLine& line, Reports& reports, const console::Streams& streams) {
+  const bool several = line.in_files.size() > 1;
+  int status = exit_status::Completed;
+  std::size_t failed = 0;
+  for (const std::string& in_file : line.in_files) {
+    int file_status = run_one(line, &in_file, reports, streams);
+    if (file_status == exit_status::Completed) continue;
+    ++failed;
+    if (several) console::error_message(in_file + " was skipped");
+    if (status == exit_status::Completed) status = file_status;
+  }
+  if (several)
+    console::error_message(std::to_string(line.in_files.size() - failed) +
+                           (line.dry_run ? " checked, " : " converted, ") + std::to_string(failed) + " failed");
+  return status;
+}
+
 }  // namespace
 
 void Finalize() {
@@ -206,6 +242,7 @@ int run(int argc, const char* const* argv, const console::Streams& streams) {
 
   // A run given every answer asks nothing, and leaves the terminal alone.
   console::open(streams, line.asks());
+  for (const std::string& note : line.notes) console::error_message(note);
   Reports reports;
   int status = exit_status::Completed;
   if (line.action == CommandLine::Action::Interactive) {
@@ -214,13 +251,10 @@ int run(int argc, const char* const* argv, const console::Streams& streams) {
     reports.json = line.json;
     status = run_one(line, nullptr, reports, streams);
   } else {
-    reports.line = line.verbose;
+    // A dry run's line is what it is run for.
+    reports.line = line.verbose || line.dry_run;
     reports.json = line.json;
-    // Each file converts or fails on its own; the run fails if any did.
-    for (const std::string& in_file : line.in_files) {
-      int file_status = run_one(line, &in_file, reports, streams);
-      if (status == exit_status::Completed) status = file_status;
-    }
+    status = run_each(line, reports, streams);
   }
   console::close();
   if (!reports.json_kept_back.empty() && !write_json(reports, reports.json_kept_back, streams))

@@ -38,6 +38,11 @@ OutputNames output_names(std::string_view name, std::string_view first_extension
 bool names_directory(std::string_view path) {
   if (path.empty()) return false;
   if (is_path_separator(path.back())) return true;
+  return names_existing_directory(path);
+}
+
+bool names_existing_directory(std::string_view path) {
+  if (path.empty()) return false;
   HostPath host = host_path_for(path);
   struct stat info {};
   return host.error.empty() && host_files().stat(host.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -34,6 +34,10 @@ std::string_view last_part(std::string_view path);
 // DOS names).
 bool names_directory(std::string_view path);
 
+// Whether `path` names a directory that exists (found as the host finds DOS
+// names), with or without a separator at its end.
+bool names_existing_directory(std::string_view path);
+
 // Whether an output argument names an existing file that is neither a
 // regular file nor a directory (/dev/null, a FIFO): its name would only
 // lead to files beside it, such as /dev/null.VEC.

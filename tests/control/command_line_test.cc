@@ -24,6 +24,7 @@ using testing_support::ScratchDirectory;
 namespace {
 
 constexpr const char* UsageLine = "\r\n\t   KAVLOR [InFile OutFile]\r\n";
+const std::string Try = "Try 'kavlor --help' for more information.\n";
 
 const std::string WellsUng = crlf({"1 1000.5 2000.25", "2 -3.75 0.125", "END"});
 const std::string WellsVec = crlf({"1 1", "1000.500000 2000.250000", "2 1", "-3.750000 0.125000", "0 0"});
@@ -126,7 +127,7 @@ TEST_P(CommandLineRun, EndsAsExpected) {
   EXPECT_EQ(outcome.status, c.status) << outcome.err;
   EXPECT_EQ(messages(outcome.err), c.err);
   EXPECT_EQ(all_entries(dir.path()), c.files);
-  std::string dvc = dir.read("OUT.DVC");
+  std::string dvc = dir.read("OUT.DVC") + dir.read("OUT.vdc");
   for (const std::string& text : c.dvc) EXPECT_NE(dvc.find(text), std::string::npos) << text << "\n" << dvc;
   if (c.status == 0 && !c.dvc.empty() && c.dvc[0] == Point) {
     EXPECT_EQ(dir.read("OUT.VEC"), WellsVec);
@@ -172,10 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
              .files = Untouched,
              .out_start = "Usage: kavlor [OPTIONS] [INFILE OUTFILE]\n"
                           "  or:  kavlor [OPTIONS] INFILE... DIRECTORY\n"
+                          "  or:  kavlor --dry-run [OPTIONS] INFILE\n"
                           "Convert ARC/Info ungenerate files (.UNG) to IDRISI vector files (.VEC, .DVC).\n"
                           "Without file arguments a welcome screen and a dialogue ask for the files.\n"
                           "\n"
-                          "Options, before the file arguments (-- ends them):\n"
+                          "Options, before, among or after the file arguments (-- ends them):\n"
                           "      --span VALUE"},
         Case{.name = "Version", .args = {"--version"}, .files = Untouched, .out_start = "kavlor 1."},
         Case{.name = "HelpThatCannotBeWrittenFails",
@@ -201,27 +203,27 @@ INSTANTIATE_TEST_SUITE_P(
              .input = "1\nm\n",
              .status = 2,
              .files = Untouched,
-             .err = "unknown option '-q'\n" + std::string(UsageLine)},
+             .err = "unknown option '-q'\n" + Try},
         Case{.name = "UnknownLongOption",
              .args = {"--spam=1", "WELLS.UNG", "OUT.UNG"},
              .status = 2,
              .files = Untouched,
-             .err = "unknown option '--spam=1'\n" + std::string(UsageLine)},
+             .err = "unknown option '--spam=1': did you mean '--span'?\n" + Try},
         Case{.name = "OptionWithoutItsValue",
              .args = {"WELLS.UNG", "OUT.UNG", "--unit"},
              .status = 2,
              .files = Untouched,
-             .err = "option '--unit' needs a value\n" + std::string(UsageLine)},
+             .err = "option '--unit' needs a value\n" + Try},
         Case{.name = "SpanThatIsNotANumber",
              .args = {"--span", "1,5", "WELLS.UNG", "OUT.UNG"},
              .status = 2,
              .files = Untouched,
-             .err = "the span \"1,5\" is not a number\n"},
+             .err = "the span \"1,5\" is not a number\n" + Try},
         Case{.name = "SpanTooLarge",
              .args = {"--span=1e400", "WELLS.UNG", "OUT.UNG"},
              .status = 2,
              .files = Untouched,
-             .err = "the span \"1e400\" is too large\n"},
+             .err = "the span \"1e400\" is too large\n" + Try},
         Case{.name = "ThreadsGiven",
              .args = {"--threads", "3", "--span", "1", "--unit", "m", "WELLS.UNG", "OUT.UNG"},
              .files = Converted,
@@ -234,38 +236,48 @@ INSTANTIATE_TEST_SUITE_P(
              .args = {"--threads", "0", "WELLS.UNG", "OUT.UNG"},
              .status = 2,
              .files = Untouched,
-             .err = "option '--threads' takes a whole number from 1 to 1024, not '0'\n"},
+             .err = "option '--threads' takes a whole number from 1 to 1024, not '0'\n" + Try},
         Case{.name = "ThreadsBeyondTheLimit",
              .args = {"--threads=1025", "WELLS.UNG", "OUT.UNG"},
              .status = 2,
              .files = Untouched,
-             .err = "option '--threads' takes a whole number from 1 to 1024, not '1025'\n"},
+             .err = "option '--threads' takes a whole number from 1 to 1024, not '1025'\n" + Try},
         Case{.name = "ThreadsNotANumber",
              .args = {"--threads", "-2", "WELLS.UNG", "OUT.UNG"},
              .status = 2,
              .files = Untouched,
-             .err = "option '--threads' takes a whole number from 1 to 1024, not '-2'\n"},
+             .err = "option '--threads' takes a whole number from 1 to 1024, not '-2'\n" + Try},
         Case{.name = "UnitThatIsNotAUnit",
-             .args = {"--unit", "miles", "WELLS.UNG", "OUT.UNG"},
+             .args = {"--unit", "furlongs", "WELLS.UNG", "OUT.UNG"},
              .status = 2,
              .files = Untouched,
-             .err = "the unit \"miles\" is not one of m, ft, km, mi, deg, rad\n"},
+             .err = "the unit \"furlongs\" is not one of m, ft, km, mi, deg, rad (or metres, feet, kilometres, "
+                    "miles, degrees, radians)\n" +
+                    Try},
+        Case{.name = "UnitWrittenOut",
+             .args = {"--unit", "Metres", "--span", "1", "WELLS.UNG", "OUT.UNG"},
+             .files = Converted,
+             .dvc = {Point, span_and_unit("1.000000E+00", "m")}},
+        Case{.name = "OptionsAfterTheFiles",
+             .args = {"WELLS.UNG", "--span", "2", "OUT.UNG", "--unit=feet"},
+             .files = Converted,
+             .dvc = {Point, span_and_unit("2.000000E+00", "ft")}},
         Case{.name = "KindThatIsNoKind",
              .args = {"--kind", "area", "WELLS.UNG", "OUT.UNG"},
              .status = 2,
              .files = Untouched,
-             .err = "the kind \"area\" is not one of point, line, polygon\n"},
+             .err = "the kind \"area\" is not one of point, line, polygon\n" + Try},
         Case{.name = "DimensionsNeitherTwoNorThree",
              .args = {"--dimensions=2.5", "WELLS.UNG", "OUT.UNG"},
              .status = 2,
              .files = Untouched,
-             .err = "the dimensions \"2.5\" are neither 2 nor 3\n"},
+             .err = "the dimensions \"2.5\" are neither 2 nor 3\n" + Try},
         Case{.name = "SeveralFilesNotIntoADirectory",
              .args = {"--span", "1", "--unit", "m", "WELLS.UNG", "OUT.UNG", "extra"},
              .status = 2,
              .files = Untouched,
              .err = "target 'extra' is not a directory: several inputs are converted into one\n" +
-                    std::string(UsageLine)},
+                    Try},
         Case{.name = "OneFileGivesTheUsageLine",
              .args = {"WELLS.UNG"},
              .status = 2,
@@ -281,8 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 const std::string RefSystemsAccepted =
-    "\" is not one of plane, latlong, utm-NNn or utm-NNs (NN a zone from 1 to 60), or a name of your own "
-    "without blanks or colons\n";
+    "\" is not one of plane, latlong (EPSG:4326), utm-NNn (EPSG:326NN) or utm-NNs (EPSG:327NN), NN a zone "
+    "from 1 to 60, or a name of your own without blanks or colons\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, CommandLineRun,
@@ -298,38 +310,54 @@ INSTANTIATE_TEST_SUITE_P(
                          .input = "1\nm\n",
                          .files = Converted,
                          .dvc = {Point}},
+                    Case{.name = "EpsgCodeOfAUtmZone",
+                         .args = {"--format", "vct", "--ref-system", "epsg:32633", "--span", "1", "--unit",
+                                  "m", "WELLS.UNG", "OUT.UNG"},
+                         .files = {"OUT.vct", "OUT.vdc", "WELLS.UNG"},
+                         .dvc = {"ref. system : utm-33n\r\n"}},
+                    Case{.name = "LatlongInMetresIsSaidAndDone",
+                         .args = {"--format", "vct", "--ref-system", "EPSG:4326", "--span", "1", "--unit",
+                                  "metre", "WELLS.UNG", "OUT.UNG"},
+                         .files = {"OUT.vct", "OUT.vdc", "WELLS.UNG"},
+                         .err = "--ref-system latlong with --unit m: latlong data are usually in degrees "
+                                "(--unit deg)\n",
+                         .dvc = {"ref. system : latlong\r\n", "ref. units  : m\r\n"}},
+                    Case{.name = "LatlongInDegreesIsSaidNothing",
+                         .args = {"--format", "vct", "--ref-system", "latlong", "--span", "1", "--unit",
+                                  "degrees", "WELLS.UNG", "OUT.UNG"},
+                         .files = {"OUT.vct", "OUT.vdc", "WELLS.UNG"}},
                     Case{.name = "UnknownFormat",
                          .args = {"--format", "shp", "WELLS.UNG", "OUT.UNG"},
                          .status = 2,
                          .files = Untouched,
-                         .err = "the format \"shp\" is not one of vec, vct\n"},
+                         .err = "the format \"shp\" is not one of vec, vct\n" + Try},
                     Case{
                         .name = "RefSystemWithTheTextFormat",
                         .args = {"--ref-system", "latlong", "WELLS.UNG", "OUT.UNG"},
                         .status = 2,
                         .files = Untouched,
                         .err = "--ref-system needs --format vct: the .DVC of --format vec names no reference "
-                               "system\n"},
+                               "system\n" + Try},
                     Case{.name = "RefSystemMisspeltUtm",
                          .args = {"--format", "vct", "--ref-system", "utm31n", "WELLS.UNG", "OUT.UNG"},
                          .status = 2,
                          .files = Untouched,
-                         .err = "the reference system \"utm31n" + RefSystemsAccepted},
+                         .err = "the reference system \"utm31n" + RefSystemsAccepted + Try},
                     Case{.name = "RefSystemZoneOutOfRange",
                          .args = {"--format", "vct", "--ref-system", "utm-61s", "WELLS.UNG", "OUT.UNG"},
                          .status = 2,
                          .files = Untouched,
-                         .err = "the reference system \"utm-61s" + RefSystemsAccepted},
+                         .err = "the reference system \"utm-61s" + RefSystemsAccepted + Try},
                     Case{.name = "RefSystemWithABlank",
                          .args = {"--format", "vct", "--ref-system", "my plane", "WELLS.UNG", "OUT.UNG"},
                          .status = 2,
                          .files = Untouched,
-                         .err = "the reference system \"my plane" + RefSystemsAccepted},
+                         .err = "the reference system \"my plane" + RefSystemsAccepted + Try},
                     Case{.name = "RefSystemWithAColon",
                          .args = {"--format", "vct", "--ref-system=a:b", "WELLS.UNG", "OUT.UNG"},
                          .status = 2,
                          .files = Untouched,
-                         .err = "the reference system \"a:b" + RefSystemsAccepted},
+                         .err = "the reference system \"a:b" + RefSystemsAccepted + Try},
                     Case{.name = "VctIntoADirectory",
                          .args = {"--format", "vct", "WELLS.UNG", "out/"},
                          .input = "1\nm\n",
@@ -393,19 +421,19 @@ INSTANTIATE_TEST_SUITE_P(
              .input = WellsUng,
              .status = 2,
              .files = Untouched,
-             .err = "reading the data from standard input needs --span and --unit\n"},
+             .err = "reading the data from standard input needs --span and --unit\n" + Try},
         Case{.name = "DataFromStandardInputNeedTheSpan",
              .args = {"--unit", "m", "-", "OUT.UNG"},
              .input = WellsUng,
              .status = 2,
              .files = Untouched,
-             .err = "reading the data from standard input needs --span\n"},
+             .err = "reading the data from standard input needs --span\n" + Try},
         Case{.name = "DataFromStandardInputNeedTheUnit",
              .args = {"--span", "1", "-", "OUT.UNG"},
              .input = WellsUng,
              .status = 2,
              .files = Untouched,
-             .err = "reading the data from standard input needs --unit\n"},
+             .err = "reading the data from standard input needs --unit\n" + Try},
         Case{.name = "PipedDataOfNeitherKindLeavesNothing",
              .args = {"--span", "1", "--unit", "m", "-", "OUT.UNG"},
              .input = "1 2 3\r\n",
@@ -456,10 +484,11 @@ INSTANTIATE_TEST_SUITE_P(
                          .err = "the span \"abc\" is not a number\n"},
                     Case{.name = "ScriptedUnitThatIsNotAUnit",
                          .args = {"WELLS.UNG", "OUT.UNG"},
-                         .input = "1\nmiles\n",
+                         .input = "1\nfurlongs\n",
                          .status = 1,
                          .files = Untouched,
-                         .err = "the unit \"miles\" is not one of m, ft, km, mi, deg, rad\n"},
+                         .err = "the unit \"furlongs\" is not one of m, ft, km, mi, deg, rad (or metres, "
+                                "feet, kilometres, miles, degrees, radians)\n"},
                     Case{.name = "EndlessAnswerLine",
                          .args = {"WELLS.UNG", "OUT.UNG"},
                          .setup = "exec </dev/zero",
@@ -476,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                          .at_terminal = true,
                          .status = 2,
                          .files = Untouched,
-                         .err = "the span \"abc\" is not a number\n"}),
+                         .err = "the span \"abc\" is not a number\n" + Try}),
     CaseName);
 
 // The output argument's extension is replaced whatever its length, appended
@@ -531,12 +560,13 @@ INSTANTIATE_TEST_SUITE_P(
              .input = "1\nm\n",
              .setup = "mkdir in out && mv WELLS.UNG in/r.u",
              .files = {"in", "in/r.u", "out", "out/r.DVC", "out/r.VEC"}},
+        // Refused once, before any input is opened.
         Case{.name = "MissingDirectoryIsNotCreated",
-             .args = {"WELLS.UNG", "nowhere/"},
+             .args = {"WELLS.UNG", "missing.ung", "nowhere/"},
              .input = "1\nm\n",
-             .status = 1,
+             .status = 2,
              .files = Untouched,
-             .err = "nowhere/WELLS.VEC was not opened! No such file or directory\n"},
+             .err = "the target directory 'nowhere/' does not exist\n" + Try},
         Case{.name = "NothingBeforeTheExtension",
              .args = {"WELLS.UNG", "out/.ung"},
              .input = "1\nm\n",
@@ -602,32 +632,43 @@ INSTANTIATE_TEST_SUITE_P(
              .args = {"--span", "1", "--unit", "m", "WELLS.UNG", "in/R.ung", "out"},
              .setup = "mkdir in out && cp WELLS.UNG in/R.ung",
              .files = {"WELLS.UNG", "in", "in/R.ung", "out", "out/R.DVC", "out/R.VEC", "out/WELLS.DVC",
-                       "out/WELLS.VEC"}},
+                       "out/WELLS.VEC"},
+             .err = "2 converted, 0 failed\n"},
         Case{.name = "OneFailsAloneAndTheRunFails",
              .args = {"--span", "1", "--unit", "m", "missing.ung", "WELLS.UNG", "BAD.UNG", "out/"},
              .setup = "mkdir out && printf '1 2\\r\\nEND\\r\\n' >BAD.UNG",
              .status = 1,
              .files = {"BAD.UNG", "WELLS.UNG", "out", "out/WELLS.DVC", "out/WELLS.VEC"},
              .err = "missing.ung was not opened! No such file or directory\n"
+                    "missing.ung was skipped\n"
                     "BAD.UNG:2: expected the Y coordinate of point 1, found \"END\" (the file looks "
-                    "like a line file without its final END)\n"},
+                    "like a line file without its final END)\n"
+                    "BAD.UNG was skipped\n"
+                    "1 converted, 2 failed\n"},
         Case{.name = "DryRunNeedsNoAnswersAndWritesNothing",
              .args = {"--dry-run", "WELLS.UNG", "in/R.ung", "out"},
              .setup = "mkdir in out && cp WELLS.UNG in/R.ung",
-             .files = {"WELLS.UNG", "in", "in/R.ung", "out"}},
+             .files = {"WELLS.UNG", "in", "in/R.ung", "out"},
+             .err = "WELLS.UNG: point, 2 features, 2 vertices, X -3.75 to 1000.5, Y 0.125 to 2000.25\n"
+                    "in/R.ung: point, 2 features, 2 vertices, X -3.75 to 1000.5, Y 0.125 to 2000.25\n"
+                    "2 checked, 0 failed\n"},
+        Case{.name = "DryRunOfOneFileNeedsNoOutfile",
+             .args = {"WELLS.UNG", "--dry-run"},
+             .files = Untouched,
+             .err = "WELLS.UNG: point, 2 features, 2 vertices, X -3.75 to 1000.5, Y 0.125 to 2000.25\n"},
         Case{.name = "NeedBothAnswers",
              .args = {"--span", "1", "WELLS.UNG", "WELLS.UNG", "out"},
              .setup = "mkdir out",
              .status = 2,
              .files = {"WELLS.UNG", "out"},
-             .err = "converting several files needs --unit\n"},
+             .err = "converting several files needs --unit\n" + Try},
         Case{.name = "SameOutputNamesRefusedBeforeAnyIsWritten",
              .args = {"--span", "1", "--unit", "m", "WELLS.UNG", "a/wells.ung", "out"},
              .setup = "mkdir a out && cp WELLS.UNG a/wells.ung",
              .status = 2,
              .files = {"WELLS.UNG", "a", "a/wells.ung", "out"},
              .err = "'WELLS.UNG' and 'a/wells.ung' would both be written as out/wells.VEC and "
-                    "out/wells.DVC\n"}),
+                    "out/wells.DVC\n" + Try}),
     CaseName);
 
 // A refused answer leaves the files that were under the output names as
@@ -637,7 +678,7 @@ TEST(CommandLine, RefusedAnswerKeepsExistingOutputs) {
   dir.write("WELLS.UNG", WellsUng);
   dir.write("OUT.VEC", "old vector file\r\n");
   dir.write("OUT.DVC", "old documentation file\r\n");
-  auto result = run_kavlor({"WELLS.UNG", "OUT.UNG"}, "1\nfeet\n", dir.path());
+  auto result = run_kavlor({"WELLS.UNG", "OUT.UNG"}, "1\nfurlongs\n", dir.path());
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(dir.entries(), Converted);
   EXPECT_EQ(dir.read("OUT.VEC"), "old vector file\r\n");

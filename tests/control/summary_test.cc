@@ -60,20 +60,22 @@ TEST(Summary, LineAndJsonOfEachFileMatchTheFixtures) {
   EXPECT_EQ(result.out, golden("SUMMARY.JSON"));
 }
 
-// The same reading and checking, the lines without the outputs, and not a
-// file written: not even into a directory that holds the outputs already.
+// The same reading and checking, the lines without the outputs (a dry run's
+// lines need no -v), and not a file written: not even into a directory that
+// holds the outputs already.
 TEST(Summary, DryRunChecksAsAConversionAndWritesNothing) {
   ScratchDirectory dir;
   write_inputs(dir);
   std::filesystem::create_directory(dir.path() / "out");
   dir.write("out/WELLS.VEC", "old\r\n");
   auto result =
-      run_kavlor(args({"--dry-run", "-v", "--json", "--span", "1", "--unit", "m"}, "out"), "", dir.path());
+      run_kavlor(args({"--dry-run", "--json", "--span", "1", "--unit", "m"}, "out"), "", dir.path());
   EXPECT_EQ(result.exit_status, 1);
   std::string expected_err;
   for (std::string line : lines_of(golden("SUMMARY.TXT"))) {
     std::size_t wrote = line.find(": wrote ");
     if (wrote != std::string::npos) line.erase(wrote, line.find(": ", wrote + 2) - wrote);
+    if (line == "kavlor: 4 converted, 1 failed") line = "kavlor: 4 checked, 1 failed";
     expected_err += line + "\n";
   }
   EXPECT_EQ(result.err, expected_err);
@@ -87,19 +89,28 @@ TEST(Summary, DryRunChecksAsAConversionAndWritesNothing) {
 }
 
 // A dry run ends as the conversion would: an output that cannot be created
-// fails it too, and no answer is asked.
+// fails it too, and no answer is asked. Without an OUTFILE it checks the
+// input alone.
 TEST(Summary, DryRunEndsWithTheConversionsStatus) {
   ScratchDirectory dir;
   write_inputs(dir);
   struct Case {
     const char* in;
-    const char* out;
+    const char* out;  // null: none
     int status;
+    const char* err_start;
   };
-  for (const Case& c : {Case{"WELLS.UNG", "OUT.UNG", 0}, Case{"BAD.UNG", "OUT.UNG", 1},
-                        Case{"WELLS.UNG", "nowhere/OUT.UNG", 1}, Case{"missing.ung", "OUT.UNG", 1}}) {
-    auto result = run_kavlor({"--dry-run", c.in, c.out}, "", dir.path());
-    EXPECT_EQ(result.exit_status, c.status) << c.in << " " << c.out << ": " << result.err;
+  for (const Case& c :
+       {Case{"WELLS.UNG", "OUT.UNG", 0, "kavlor: WELLS.UNG: point, 2 features"},
+        Case{"BAD.UNG", "OUT.UNG", 1, "BAD.UNG:2: "}, Case{"WELLS.UNG", "nowhere/OUT.UNG", 1, "kavlor: nowhere/"},
+        Case{"missing.ung", "OUT.UNG", 1, "kavlor: missing.ung was not opened!"},
+        Case{"ROADS.UNG", nullptr, 0, "kavlor: ROADS.UNG: line, 1 feature, 3 vertices"},
+        Case{"BAD.UNG", nullptr, 1, "BAD.UNG:2: "}}) {
+    std::vector<std::string> arguments = {"--dry-run", c.in};
+    if (c.out != nullptr) arguments.emplace_back(c.out);
+    auto result = run_kavlor(arguments, "", dir.path());
+    EXPECT_EQ(result.exit_status, c.status) << c.in << ": " << result.err;
+    EXPECT_EQ(result.err.rfind(c.err_start, 0), 0u) << c.in << ": " << result.err;
   }
   EXPECT_EQ(dir.entries(),
             (std::vector<std::string>{"BAD.UNG", "EMPTY.UNG", "RING.UNG", "ROADS.UNG", "WELLS.UNG"}));
