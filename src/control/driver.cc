@@ -251,8 +251,9 @@ int run(int argc, const char* const* argv, const console::Streams& streams) {
     reports.json = line.json;
     status = run_one(line, nullptr, reports, streams);
   } else {
-    // A dry run's line is what it is run for.
-    reports.line = line.verbose || line.dry_run;
+    // A dry run's summary is what it is run for: the line, unless the JSON
+    // is asked for instead.
+    reports.line = line.verbose || (line.dry_run && !line.json);
     reports.json = line.json;
     status = run_each(line, reports, streams);
   }

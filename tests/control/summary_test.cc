@@ -60,16 +60,15 @@ TEST(Summary, LineAndJsonOfEachFileMatchTheFixtures) {
   EXPECT_EQ(result.out, golden("SUMMARY.JSON"));
 }
 
-// The same reading and checking, the lines without the outputs (a dry run's
-// lines need no -v), and not a file written: not even into a directory that
-// holds the outputs already.
+// The same reading and checking, the lines without the outputs, and not a
+// file written: not even into a directory that holds the outputs already.
 TEST(Summary, DryRunChecksAsAConversionAndWritesNothing) {
   ScratchDirectory dir;
   write_inputs(dir);
   std::filesystem::create_directory(dir.path() / "out");
   dir.write("out/WELLS.VEC", "old\r\n");
   auto result =
-      run_kavlor(args({"--dry-run", "--json", "--span", "1", "--unit", "m"}, "out"), "", dir.path());
+      run_kavlor(args({"--dry-run", "-v", "--json", "--span", "1", "--unit", "m"}, "out"), "", dir.path());
   EXPECT_EQ(result.exit_status, 1);
   std::string expected_err;
   for (std::string line : lines_of(golden("SUMMARY.TXT"))) {
