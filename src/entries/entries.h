@@ -152,15 +152,11 @@ struct EntryValues {
   std::size_t first = 0;  // index into `coordinates` of its first X
 };
 
-struct SpanResult {
-  // Text: the bytes of the records, in pieces of `text`.
-  RecordText text;
-  // The whole records in the order written, as [begin, end) of `text`.
-  std::vector<Piece> records;
-  // Values.
-  std::vector<EntryValues> entries;
-  std::vector<double> coordinates;
-
+// What a span gives besides its records' storage: where its entries'
+// pieces lie in it, its counts, the state it ends in and its first
+// problem. A new span starts from `= {}`, so that nothing of the last one
+// stays.
+struct SpanTally {
   // The vertices that end an entry begun before the span (the state it
   // started in was inside a line), its end when `lead_closed`.
   Piece lead;
@@ -189,8 +185,25 @@ struct SpanResult {
   SpanState end;
   std::optional<Problem> problem;
   std::size_t consumed = 0;  // bytes read: all of them, unless a problem stopped it
+};
 
-  void clear();
+struct SpanResult : SpanTally {
+  // Text: the bytes of the records, in pieces of `text`.
+  RecordText text;
+  // The whole records in the order written, as [begin, end) of `text`.
+  std::vector<Piece> records;
+  // Values.
+  std::vector<EntryValues> entries;
+  std::vector<double> coordinates;
+
+  // Empty for the next span; the storage keeps its room.
+  void clear() {
+    text.clear();
+    records.clear();
+    entries.clear();
+    coordinates.clear();
+    static_cast<SpanTally&>(*this) = {};
+  }
 };
 
 // Reads `span`, which starts in `start`, into `result` (cleared first).

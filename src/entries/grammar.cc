@@ -874,87 +874,74 @@ SpanState guess_state(std::string_view before, const Layout& layout, const SpanS
   return guess;
 }
 
-bool continue_from(SpanResult& result, const SpanState& guessed, const SpanState& actual,
-                   const Layout& layout) {
-  if (result.problem || guessed.phase != actual.phase) return false;
-  // Whether an END between entries closes the file depends on it.
-  if (layout.lines && (guessed.entries == 0) != (actual.entries == 0)) return false;
-  if (guessed.phase == Phase::RestOfEndLine && guessed.after_end_line != actual.after_end_line) return false;
-  const bool inside = layout.lines && guessed.phase != Phase::EntryStart;
-  const std::uint64_t vertices_before = inside ? actual.vertices : 0;
-  if (inside && actual.vertices < 2 && guessed.phase == Phase::VertexOrEnd) return false;
-  if (result.lead_closed) {
-    std::uint64_t whole = vertices_before + (result.lead_vertices - guessed.vertices);
-    // A ring that does not close is closed by repeating its first vertex,
-    // which the writer adds behind the lead.
-    if (layout.polygons) {
-      // A lead of no vertices ends the line whose last vertex came before.
-      Vertex last = result.lead.vertices == 0 ? actual.last : result.lead_last;
-      bool closed = last.x == actual.first.x && last.y == actual.first.y;
-      if (whole < (closed ? 4U : 3U)) return false;
-      if (!closed) {
-        result.lead_repeats_first = true;
-        result.lead_first = actual.first;
-        ++whole;
-        ++result.vertices;
-        ++result.rings_closed;
-      }
+namespace {
+
+// A line whose lead closes it in the span, read from a guess of how many
+// vertices came before: its whole count, and for a polygon the check of
+// its ring, which needs the first vertex. Whether the lead stands.
+bool close_lead(SpanResult& result, const SpanState& guessed, const SpanState& actual, const Layout& layout) {
+  std::uint64_t whole = actual.vertices + (result.lead_vertices - guessed.vertices);
+  // A ring that does not close is closed by repeating its first vertex,
+  // which the writer adds behind the lead.
+  if (layout.polygons) {
+    // A lead of no vertices ends the line whose last vertex came before.
+    Vertex last = result.lead.vertices == 0 ? actual.last : result.lead_last;
+    bool closed = last.x == actual.first.x && last.y == actual.first.y;
+    if (whole < (closed ? 4U : 3U)) return false;
+    if (!closed) {
+      result.lead_repeats_first = true;
+      result.lead_first = actual.first;
+      ++whole;
+      ++result.vertices;
+      ++result.rings_closed;
     }
-    result.lead_vertices = whole;
-    result.lead_id = actual.id;
-  } else if (inside) {
-    result.lead_id = actual.id;
   }
-  SpanState& end = result.end;
-  const bool same_entry = result.entries_begun == guessed.entries;
-  const std::uint64_t line_shift = actual.line - guessed.line;
-  if (same_entry) {
-    end.id = actual.id;
-    end.point_spread = actual.point_spread;
-  }
-  if (same_entry && inside && !result.lead_closed) {
-    end.first = actual.first;
-    end.vertices = end.vertices - guessed.vertices + actual.vertices;
-    if (result.vertices == 0) {
-      end.last = actual.last;
-      end.last_vertex_line = actual.last_vertex_line;
-    } else {
-      end.last_vertex_line += line_shift;
-    }
-  } else {
-    end.last_vertex_line += line_shift;
-  }
-  end.entries = end.entries - guessed.entries + actual.entries;
-  result.entries_begun = end.entries;
-  end.line += line_shift;
-  end.guessed = false;
+  result.lead_vertices = whole;
   return true;
 }
 
-void SpanResult::clear() {
-  text.clear();
-  records.clear();
-  entries.clear();
-  coordinates.clear();
-  lead = Piece{};
-  lead_closed = false;
-  lead_id = 0;
-  lead_vertices = 0;
-  rings_closed = 0;
-  open = Piece{};
-  has_open = false;
-  lead_last = Vertex{};
-  lead_last_line = 0;
-  lead_repeats_first = false;
-  lead_first = Vertex{};
-  bounds = Box{};
-  entries_begun = 0;
-  entries_done = 0;
-  vertices = 0;
-  line_ends = 0;
-  end = SpanState{};
-  problem.reset();
-  consumed = 0;
+// The state a span read from `guessed` ends in, read from `actual`: the
+// lines and entries are the real start's and what the span added; what the
+// span read itself stands, but for what belongs to an entry begun before
+// it while the span is still in it, which is the real start's.
+SpanState joined_end(const SpanResult& result, const SpanState& guessed, const SpanState& actual, bool inside) {
+  SpanState end = result.end;
+  const std::uint64_t line_shift = actual.line - guessed.line;
+  end.line += line_shift;
+  end.last_vertex_line += line_shift;
+  end.entries = actual.entries + (result.end.entries - guessed.entries);
+  end.guessed = false;
+  if (result.end.entries != guessed.entries) return end;
+  end.id = actual.id;
+  end.point_spread = actual.point_spread;
+  if (inside && !result.lead_closed) {
+    end.first = actual.first;
+    end.vertices = actual.vertices + (result.end.vertices - guessed.vertices);
+    if (result.vertices == 0) {
+      end.last = actual.last;
+      end.last_vertex_line = actual.last_vertex_line;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+bool continue_from(SpanResult& result, const SpanState& guessed, const SpanState& actual,
+                   const Layout& layout) {
+  // The span reads otherwise where the grammar would expect something else
+  // next: another phase, an END that would (not) close the file, another
+  // step after an END line, a line too short to end here.
+  if (result.problem || guessed.phase != actual.phase) return false;
+  if (layout.lines && (guessed.entries == 0) != (actual.entries == 0)) return false;
+  if (guessed.phase == Phase::RestOfEndLine && guessed.after_end_line != actual.after_end_line) return false;
+  const bool inside = layout.lines && guessed.phase != Phase::EntryStart;
+  if (inside && actual.vertices < 2 && guessed.phase == Phase::VertexOrEnd) return false;
+  if (result.lead_closed && !close_lead(result, guessed, actual, layout)) return false;
+  if (inside) result.lead_id = actual.id;
+  result.end = joined_end(result, guessed, actual, inside);
+  result.entries_begun = result.end.entries;
+  return true;
 }
 
 void read_span(std::string_view span, const SpanState& start, bool last, const Layout& layout,
