@@ -3,11 +3,6 @@
 // frame as the bytes that take the terminal from the last frame to it.
 #include "console/console.h"
 
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
@@ -20,7 +15,7 @@
 #include "console/escape_codes.h"
 #include "console/render.h"
 #include "console/terminal.h"
-#include "host/retry.h"
+#include "host/host_files.h"
 
 namespace console {
 namespace parts {
@@ -89,34 +84,19 @@ bool terminal_can_show_screens() {
 // The screens need 80 columns and 24 rows; a terminal that does not tell its
 // size is taken at its word. A smaller one is told so in one line.
 bool terminal_large_enough(int fd) {
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return true;
-  if (size.ws_col >= MinimumColumns && size.ws_row >= MinimumRows) return true;
-  error_message("the terminal is " + std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) +
+  int columns = 0;
+  int rows = 0;
+  if (!terminal::window_size(fd, columns, rows) || columns == 0 || rows == 0) return true;
+  if (columns >= MinimumColumns && rows >= MinimumRows) return true;
+  error_message("the terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
                 ", smaller than the " + std::to_string(MinimumColumns) + "x" + std::to_string(MinimumRows) +
                 " the screens need: going on without them");
   return false;
 }
 
-// Whether two descriptors are the same terminal device.
-bool same_terminal(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  if (::isatty(a) != 1 || ::isatty(b) != 1) return false;
-  if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return false;
-  return first.st_rdev == second.st_rdev;
-}
-
 }  // namespace
 
-bool write_fd(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = retry_interrupted([&] { return ::write(fd, text.data(), text.size()); });
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+bool write_fd(int fd, std::string_view text) { return terminal::write_all(fd, text); }
 
 void draw_frame() {
   Console& c = the_console;
@@ -155,14 +135,15 @@ void open(const Streams& streams, bool terminal) {
   parts::reset_status_line();
   parts::reset_typed_input(streams.in);
   parts::reset_error_messages();
-  bool keys_from_terminal = terminal && ::isatty(streams.in) == 1;
-  bool person = keys_from_terminal && ::isatty(streams.out) == 1 && parts::terminal_can_show_screens();
+  bool keys_from_terminal = terminal && host_files().is_terminal(streams.in);
+  bool person =
+      keys_from_terminal && host_files().is_terminal(streams.out) && parts::terminal_can_show_screens();
   if (person && !parts::terminal_large_enough(streams.out)) person = false;
   c.drawing = person && terminal::enter_raw_mode(streams.in);
   c.asking = keys_from_terminal && !c.drawing;
   c.typed = keys_from_terminal;
   c.colours = std::getenv("NO_COLOR") == nullptr;
-  c.errors_on_screen = c.drawing && parts::same_terminal(streams.out, streams.err);
+  c.errors_on_screen = c.drawing && terminal::same_terminal(streams.out, streams.err);
   c.failed = false;
   c.is_open = true;
   if (!c.drawing) return;
@@ -203,7 +184,7 @@ void restore_terminal_from_signal() noexcept {
     static_assert(Bytes.substr(10) == escape::BelowLastRow);
     // A frame cut off here may leave a sequence half sent; the Escape that
     // starts these bytes ends it on any VT100-like terminal.
-    [[maybe_unused]] ssize_t ignored = ::write(fd, Bytes.data(), Bytes.size());
+    terminal::write_from_signal(fd, Bytes);
   }
   terminal::restore_from_signal();
 }

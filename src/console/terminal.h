@@ -1,12 +1,28 @@
 // The terminal as the console's keyboard: raw mode for the whole run (keys
 // one at a time, unechoed, signals kept), the restoring of the saved modes on
 // every way out, stops and resizes, and keys decoded from the bytes the
-// terminal sends.
+// terminal sends; and what the console asks of the terminal besides: its
+// size, and whether two streams show on the same one. The host's side of
+// it is the console's own: posix_terminal.cc on a POSIX host.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace console::terminal {
+
+// The window's size in columns and rows; false when the terminal does not
+// tell it.
+bool window_size(int fd, int& columns, int& rows);
+// Whether two descriptors are the same terminal device.
+bool same_terminal(int a, int b);
+// Writes all of `text` (a frame, a message) to `fd`; false on a failure.
+bool write_all(int fd, std::string_view text);
+// Reads what `fd` (standard input) has, at most `size` bytes: their count,
+// 0 at its end, -1 on a failure.
+long read_some(int fd, char* buffer, std::size_t size);
+// Writes `bytes` to `fd` from a signal handler, in one attempt.
+void write_from_signal(int fd, std::string_view bytes) noexcept;
 
 // Puts the terminal on `fd` in raw mode, keeping its modes for restore();
 // false when they cannot be read or set (the fd is then left alone). While

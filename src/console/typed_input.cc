@@ -1,8 +1,6 @@
 // Keys and typed lines: at a terminal in raw mode they are read key by key
 // and the typing is echoed into the screen model; otherwise standard input
 // is read line by line and each line is echoed whole.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -71,7 +69,7 @@ class LineInput {
     data_.erase(0, pos_);
     pos_ = 0;
     char chunk[4096];
-    ssize_t got = retry_interrupted([&] { return ::read(fd_, chunk, sizeof chunk); });
+    long got = terminal::read_some(fd_, chunk, sizeof chunk);
     if (got <= 0) {
       ended_ = true;
       return false;

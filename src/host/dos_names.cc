@@ -2,12 +2,7 @@
 // operator on DOS would, with either separator and in any letter case. Each
 // part that does not exist as written is looked up in its directory without
 // regard to case, so C:\DATA reaches nothing but ROADS.UNG reaches roads.ung.
-#include <dirent.h>
-#include <limits.h>
-#include <stdlib.h>
-
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +33,7 @@ std::vector<std::string> parts_of(std::string_view path) {
 }
 
 bool exists(const std::string& path) {
-  struct stat info;
+  FileStatus info;
   return host_files().stat(path.c_str(), &info) == 0;
 }
 
@@ -47,11 +42,9 @@ bool exists(const std::string& path) {
 // open reports the host's reason.
 std::vector<std::string> entries_named(const std::string& directory, std::string_view part) {
   std::vector<std::string> matches;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.empty() ? "." : directory.c_str()), ::closedir);
-  if (!dir) return matches;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    if (same_dos_name(entry->d_name, part)) matches.emplace_back(entry->d_name);
-  }
+  host_files().list_directory(directory.empty() ? "." : directory.c_str(), [&](const char* entry) {
+    if (same_dos_name(entry, part)) matches.emplace_back(entry);
+  });
   std::sort(matches.begin(), matches.end());
   return matches;
 }
@@ -73,8 +66,8 @@ std::string ambiguity(std::string_view part, const std::vector<std::string>& mat
 // from it only in case; empty when a part is spelt by neither (a file
 // system that folds more than the letters a to z, say).
 std::string as_entries_spell(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return {};
+  std::string resolved = host_files().full_path(path.c_str());
+  if (resolved.empty()) return {};
   std::string spelt;
   for (const std::string& part : parts_of(resolved)) {
     std::string directory = spelt.empty() ? "/" : spelt;
@@ -88,8 +81,8 @@ std::string as_entries_spell(const std::string& path) {
 
 }  // namespace
 
-bool same_file(const std::string& a, const struct stat& a_info, const std::string& b,
-               const struct stat& b_info) {
+bool same_file(const std::string& a, const FileStatus& a_info, const std::string& b,
+               const FileStatus& b_info) {
   if (a_info.st_dev != b_info.st_dev) return false;
   if (a_info.st_ino == b_info.st_ino) return true;
   // One file seen under two spellings shows the same size, times and mode.

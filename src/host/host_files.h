@@ -6,13 +6,32 @@
 // take a directory descriptor take AT_FDCWD for a path of their own; the
 // outputs are moved relative to their directory's descriptor, so that the
 // longest path the host takes can be an output's.
+// The calls keep the shape of the POSIX ones (descriptors, flags, errno);
+// each host implements them in a file of its own (posix_files.cc, with the
+// Linux-only calls where the build has them). No other file of the program
+// includes a header of the operating system.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
+
+// What the host tells of a file: struct stat's members the program reads.
+using FileStatus = struct stat;
+
+// A host without Linux's unnamed files refuses an open that asks for one
+// (EOPNOTSUPP), as a Linux file system without them does.
+#ifndef O_TMPFILE
+#define O_TMPFILE 0x40000000
+#endif
+#ifndef AT_EMPTY_PATH
+#define AT_EMPTY_PATH 0x40000000
+#endif
 
 struct HostFileCalls {
   std::function<int(int directory, const char* path, int flags, mode_t mode)> open;
@@ -23,9 +42,9 @@ struct HostFileCalls {
   std::function<int(int fd)> write_back;
   std::function<ssize_t(int fd, const void* buffer, size_t size, off_t offset)> pwrite;
   std::function<int(int fd)> close;
-  std::function<int(int fd, struct stat* info)> fstat;
-  std::function<int(const char* path, struct stat* info)> stat;
-  std::function<int(int directory, const char* path, struct stat* info, int flags)> fstatat;
+  std::function<int(int fd, FileStatus* info)> fstat;
+  std::function<int(const char* path, FileStatus* info)> stat;
+  std::function<int(int directory, const char* path, FileStatus* info, int flags)> fstatat;
   std::function<int(int from_directory, const char* from, int to_directory, const char* to)> rename;
   // A second name for an existing file (linkat without flags): the backup
   // of a file being replaced. File systems without hard links refuse it.
@@ -38,15 +57,35 @@ struct HostFileCalls {
   std::function<int(int fd, mode_t mode)> fchmod;
   std::function<int(int fd, uid_t owner, gid_t group)> fchown;
   std::function<int(int fd, int operation)> flock;
+
+  // A new file in `directory` that has no name and goes with its last
+  // descriptor, open for reading and writing; -1 with errno set where none
+  // can be made there.
+  std::function<int(const char* directory)> unnamed_file;
+  // A second descriptor for the file open on `fd`, reading it from its
+  // start with a position of its own.
+  std::function<int(int fd)> reopen;
+  // A second descriptor sharing the position of `fd`.
+  std::function<int(int fd)> duplicate;
+  std::function<off_t(int fd, off_t offset, int whence)> seek;
+  // Waits until `fd` (a pipe left without blocking) has bytes or its end.
+  std::function<int(int fd)> wait_readable;
+  // The bytes still free on the file system of `fd`, or of `path` when `fd`
+  // is -1; false when the host does not say.
+  std::function<bool(int fd, const char* path, std::uint64_t& bytes)> free_space;
+  // `path` from the root, links and "." and ".." resolved; empty (errno
+  // set) when it cannot be.
+  std::function<std::string(const char* path)> full_path;
+  // Calls `entry` with the name of each entry of the directory `path`;
+  // false (errno set) when it cannot be read.
+  std::function<bool(const char* path, const std::function<void(const char* name)>& entry)> list_directory;
+  std::function<bool(int fd)> is_terminal;
 };
 
 // The calls in force: the host's own unless a test has replaced some.
 HostFileCalls& host_files();
 // The host's own calls, for a test to restore or to wrap.
 HostFileCalls real_host_files();
-
-#include <string>
-#include <string_view>
 
 // A name as the operator gave it, given its DOS meaning on this host: both
 // '\' and '/' separate the parts of a path; a path that exists as written is
@@ -74,5 +113,5 @@ std::string name_in_directory(const std::string& path);
 // FAT, and drivers that give each spelling its own inode number) the
 // inodes alone do not tell; the names are then compared as the directory
 // entries spell them.
-bool same_file(const std::string& a, const struct stat& a_info, const std::string& b,
-               const struct stat& b_info);
+bool same_file(const std::string& a, const FileStatus& a_info, const std::string& b,
+               const FileStatus& b_info);

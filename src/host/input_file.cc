@@ -24,12 +24,13 @@ constexpr std::size_t Slack = 16;
 
 }  // namespace
 
-InputFile::InputFile(int fd, std::string name, const struct stat& info, std::string host_path)
+InputFile::InputFile(int fd, std::string name, const FileStatus& info, std::string host_path, bool by_offset)
     : fd_(fd),
       name_(std::move(name)),
       info_(info),
       host_path_(std::move(host_path)),
       byte_size_(info.st_size),
+      by_offset_(by_offset),
       buffer_(new char[BufferSize + Slack]),
       cursor_(buffer_.get()),
       end_(buffer_.get()) {}
@@ -112,11 +113,15 @@ bool InputFile::fill(const char* keep) {
   end_ = front + kept;
   while (!input_ended_ && end_ == front + kept && kept < BufferSize) {
     char* data = front + kept;
-    ssize_t count = retry_interrupted(
-        [&] { return host_files().read(fd_, data, std::min(ReadSize, BufferSize - kept)); });
+    std::size_t wanted = std::min(ReadSize, BufferSize - kept);
+    ssize_t count = retry_interrupted([&] {
+      return by_offset_ ? host_files().pread(fd_, data, wanted, read_offset_)
+                        : host_files().read(fd_, data, wanted);
+    });
     if (count < 0) {
       fail_at(line_, std::string("the input cannot be read on from here: ") + std::strerror(errno));
     }
+    read_offset_ += count;
     if (count == 0) input_ended_ = true;
     end_ += decode(data, static_cast<std::size_t>(count));
   }

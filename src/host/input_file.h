@@ -6,9 +6,6 @@
 // ends counted as they pass.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -18,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/host_files.h"
 #include "numbers/char_classes.h"
 
 // The Ctrl-Z that ends a DOS text file's input, and the UTF-8 byte-order
@@ -33,7 +31,10 @@ class InputFile {
   // Takes over `fd`, an open regular file described by `info`; `name` stands
   // for it in messages. `host_path` is the path it was opened by, empty
   // when it was not opened by one (standard input, a copy of a pipe).
-  InputFile(int fd, std::string name, const struct stat& info, std::string host_path = {});
+  // `by_offset`: `fd` shares its position with another reader's, so it is
+  // read by offsets from the file's start, and its position left alone.
+  InputFile(int fd, std::string name, const FileStatus& info, std::string host_path = {},
+            bool by_offset = false);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -42,7 +43,7 @@ class InputFile {
   // itself can be refused.
   dev_t device() const { return info_.st_dev; }
   ino_t inode() const { return info_.st_ino; }
-  const struct stat& info() const { return info_; }
+  const FileStatus& info() const { return info_; }
   const std::string& host_path() const { return host_path_; }
   int descriptor() const { return fd_; }
   off_t byte_size() const { return byte_size_; }
@@ -145,9 +146,12 @@ class InputFile {
 
   int fd_;
   std::string name_;
-  struct stat info_;
+  FileStatus info_;
   std::string host_path_;
   off_t byte_size_;
+  bool by_offset_;
+  // The file's bytes read so far, where they are read by offsets.
+  off_t read_offset_ = 0;
 
   std::unique_ptr<char[]> buffer_;
   const char* cursor_;

@@ -1,23 +1,14 @@
 #include "host/input_source.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <poll.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "failure/run_end.h"
 #include "host/host_files.h"
 #include "host/retry.h"
+#include "host/system.h"
 
 namespace {
 
@@ -32,40 +23,22 @@ bool read_once(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); }
 
 bool disk_full(int error_number) { return error_number == ENOSPC || error_number == EDQUOT; }
 
-// An unnamed file for the copy, in `directory`: it goes with its last
-// descriptor, however the run ends. -1 when none can be made there.
-int unnamed_file_in(const std::string& directory) {
-  int fd = host_files().open(AT_FDCWD, directory.c_str(), O_TMPFILE | O_RDWR, 0600);
-  if (fd >= 0 || directory.empty()) return fd;
-  // A file system without unnamed files: a named one, removed at once.
-  std::string pattern = directory + "/.kavlor-input-XXXXXX";
-  fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0) host_files().unlink(AT_FDCWD, pattern.c_str());
-  return fd;
-}
-
 // The bytes still free on the file system of `fd`, or of `directory`; the
-// most there can be when the system does not say.
-std::size_t room_left(int fd) {
-  struct statvfs info {};
-  if (::fstatvfs(fd, &info) != 0) return SIZE_MAX;
-  return static_cast<std::size_t>(info.f_bavail) * info.f_frsize;
+// most there can be when the host does not say of `fd`, none when it does
+// not say of `directory`.
+std::uint64_t room_left(int fd) {
+  std::uint64_t bytes = 0;
+  return host_files().free_space(fd, nullptr, bytes) ? bytes : UINT64_MAX;
 }
-std::size_t room_in(const std::string& directory) {
-  struct statvfs info {};
-  if (::statvfs(directory.c_str(), &info) != 0) return 0;
-  return static_cast<std::size_t>(info.f_bavail) * info.f_frsize;
+std::uint64_t room_in(const std::string& directory) {
+  std::uint64_t bytes = 0;
+  return host_files().free_space(-1, directory.c_str(), bytes) ? bytes : 0;
 }
 
 // A directory as the messages name it: whole, from the root.
 std::string shown(const std::string& directory) {
-  char resolved[PATH_MAX];
-  return ::realpath(directory.c_str(), resolved) != nullptr ? std::string(resolved) : directory;
-}
-
-std::string temporary_directory() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : P_tmpdir;
+  std::string full = host_files().full_path(directory.c_str());
+  return full.empty() ? directory : full;
 }
 
 // The copy of an input that gives its data once, as it grows.
@@ -74,7 +47,7 @@ class InputCopy {
   InputCopy(const InputRequest& request, int source) : request_(request), source_(source) {
     if (!request.copy_directory.empty()) {
       directory_ = request.copy_directory;
-      fd_ = unnamed_file_in(directory_);
+      fd_ = host_files().unnamed_file(directory_.c_str());
     }
     if (fd_ < 0) open_in_temporary_directory();
   }
@@ -107,7 +80,7 @@ class InputCopy {
       full_directory_ = directory_;
       move_to_temporary_directory();
     }
-    if (::lseek(fd_, 0, SEEK_SET) != 0) fail_here(errno);
+    if (host_files().seek(fd_, 0, SEEK_SET) != 0) fail_here(errno);
     int fd = fd_;
     fd_ = -1;
     return fd;
@@ -130,7 +103,7 @@ class InputCopy {
   void open_in_temporary_directory() {
     in_temporary_directory_ = true;
     directory_ = temporary_directory();
-    fd_ = unnamed_file_in(directory_);
+    fd_ = host_files().unnamed_file(directory_.c_str());
     if (fd_ < 0) fail_here(errno);
   }
 
@@ -182,8 +155,8 @@ ssize_t read_waiting(int source, char* buffer, InputCopy& copy) {
     ssize_t got = retry_interrupted([&] { return host_files().read(source, buffer, CopyChunk); });
     if (got >= 0) return got;
     if (errno != EAGAIN && errno != EWOULDBLOCK) copy.fail_with(std::strerror(errno));
-    pollfd ready{source, POLLIN, 0};
-    if (retry_interrupted([&] { return ::poll(&ready, 1, -1); }) < 0) copy.fail_with(std::strerror(errno));
+    if (retry_interrupted([&] { return host_files().wait_readable(source); }) < 0)
+      copy.fail_with(std::strerror(errno));
   }
 }
 
@@ -202,7 +175,7 @@ int copy_of(int source, const InputRequest& request) {
 
 // Describes the input open on `fd`, or closes it and ends the run saying
 // why it cannot be.
-int described(int fd, struct stat& info, const InputRequest& request) {
+int described(int fd, FileStatus& info, const InputRequest& request) {
   if (fd < 0) fail_not_opened(request.shown, std::strerror(errno), false);
   if (host_files().fstat(fd, &info) != 0) {
     std::string reason = std::strerror(errno);
@@ -213,7 +186,7 @@ int described(int fd, struct stat& info, const InputRequest& request) {
 }
 
 // Opens `path` and describes what it opened, or ends the run saying why.
-int open_described(const std::string& path, int flags, struct stat& info, const InputRequest& request) {
+int open_described(const std::string& path, int flags, FileStatus& info, const InputRequest& request) {
   // A FIFO waits here for its writer, and a signal may cut the wait short.
   return described(retry_interrupted([&] { return host_files().open(AT_FDCWD, path.c_str(), flags, 0); }),
                    info, request);
@@ -221,14 +194,12 @@ int open_described(const std::string& path, int flags, struct stat& info, const 
 
 // The descriptor of the input, open for reading, its description, and the
 // host path it was opened by.
-int open_descriptor(const InputRequest& request, struct stat& info, std::string& host_path) {
-  if (request.reopened != nullptr) {
-    std::string open_file = "/proc/self/fd/" + std::to_string(request.reopened->descriptor());
-    return open_described(open_file, O_RDONLY, info, request);
-  }
+int open_descriptor(const InputRequest& request, FileStatus& info, std::string& host_path) {
+  if (request.reopened != nullptr)
+    return described(host_files().reopen(request.reopened->descriptor()), info, request);
   if (request.descriptor >= 0) {
     // Standard input itself stays open for the console.
-    return described(::fcntl(request.descriptor, F_DUPFD_CLOEXEC, 0), info, request);
+    return described(host_files().duplicate(request.descriptor), info, request);
   }
   HostPath host = host_path_for(request.shown);
   if (!host.error.empty()) fail_not_opened(request.shown, host.error, false);
@@ -236,7 +207,7 @@ int open_descriptor(const InputRequest& request, struct stat& info, std::string&
   // A FIFO is opened as any reader opens it, waiting for its writer; for
   // anything else O_NONBLOCK keeps a device from holding the open, and the
   // device is then refused.
-  struct stat named {};
+  FileStatus named{};
   bool fifo = host_files().stat(host.path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
   return open_described(host.path, fifo ? O_RDONLY : O_RDONLY | O_NONBLOCK, info, request);
 }
@@ -244,13 +215,13 @@ int open_descriptor(const InputRequest& request, struct stat& info, std::string&
 }  // namespace
 
 OpenedInput open_input_file(const InputRequest& request) {
-  struct stat info {};
+  FileStatus info{};
   std::string host_path;
   int fd = open_descriptor(request, info, host_path);
   // Standard input read on from where a script left it is read as a copy
   // too, so that its end is found where its reading starts.
   bool moved_on = request.descriptor >= 0 && request.reopened == nullptr && S_ISREG(info.st_mode) &&
-                  ::lseek(fd, 0, SEEK_CUR) > 0;
+                  host_files().seek(fd, 0, SEEK_CUR) > 0;
   bool copied = false;
   if (read_once(info.st_mode) || moved_on) {
     fd = copy_of(fd, request);
@@ -264,18 +235,20 @@ OpenedInput open_input_file(const InputRequest& request) {
   }
   if (!S_ISREG(info.st_mode)) {
     host_files().close(fd);
-    const char* reason = request.descriptor >= 0 && ::isatty(request.descriptor) == 1
+    const char* reason = request.descriptor >= 0 && host_files().is_terminal(request.descriptor)
                              ? "It is a terminal: give the data through a pipe or a file."
                              : not_regular_reason(info.st_mode);
     fail_not_opened(request.shown, reason, false);
   }
-  return {std::make_unique<InputFile>(fd, request.shown, info, host_path), copied};
+  // A second reader's descriptor may share the first one's position.
+  bool by_offset = request.reopened != nullptr;
+  return {std::make_unique<InputFile>(fd, request.shown, info, host_path, by_offset), copied};
 }
 
 std::string input_problem(const std::string& name) {
   HostPath host = host_path_for(name);
   if (!host.error.empty()) return host.error;
-  struct stat named {};
+  FileStatus named{};
   if (host_files().stat(host.path.c_str(), &named) != 0) return std::strerror(errno);
   // A FIFO's open would wait for its writer: it is taken as it stands.
   if (read_once(named.st_mode)) return {};

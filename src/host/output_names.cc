@@ -1,7 +1,5 @@
 #include "host/output_names.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "host/host_files.h"
@@ -44,14 +42,14 @@ bool names_directory(std::string_view path) {
 bool names_existing_directory(std::string_view path) {
   if (path.empty()) return false;
   HostPath host = host_path_for(path);
-  struct stat info {};
+  FileStatus info{};
   return host.error.empty() && host_files().stat(host.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool names_special_file(std::string_view path) {
   if (path.empty() || is_path_separator(path.back())) return false;
   HostPath host = host_path_for(path);
-  struct stat info {};
+  FileStatus info{};
   return host.error.empty() && host_files().stat(host.path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
          !S_ISREG(info.st_mode);
 }

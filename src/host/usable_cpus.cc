@@ -1,15 +1,9 @@
 #include "host/usable_cpus.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
-
-#include "host/retry.h"
 
 namespace {
 
@@ -52,31 +46,6 @@ std::optional<std::uint64_t> quota_cpus(std::string_view cpu_max) {
   return quota / period + (quota % period != 0 ? 1 : 0);
 }
 
-std::optional<std::string> file_text(const std::string& path) {
-  int fd = retry_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = retry_interrupted([&] { return ::read(fd, buffer, sizeof buffer); });
-    if (got < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return text;
-}
-
-unsigned affinity_cpus() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
-  return static_cast<unsigned>(std::max(1, CPU_COUNT(&cpus)));
-}
-
 }  // namespace
 
 unsigned usable_cpus(unsigned affinity_cpus, std::string_view self_cgroup,
@@ -94,14 +63,4 @@ unsigned usable_cpus(unsigned affinity_cpus, std::string_view self_cgroup,
     cgroup.resize(slash == 0 ? 1 : slash);
   }
   return static_cast<unsigned>(cpus);
-}
-
-unsigned usable_cpus() {
-  static const unsigned cpus = [] {
-    std::optional<std::string> self_cgroup = file_text("/proc/self/cgroup");
-    return usable_cpus(affinity_cpus(), self_cgroup.value_or(std::string()), [](const std::string& cgroup) {
-      return file_text("/sys/fs/cgroup" + (cgroup == "/" ? std::string() : cgroup) + "/cpu.max");
-    });
-  }();
-  return cpus;
 }

@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-// The host's count, at least 1. The files are read once a process, on the
-// first call; one that cannot be read or understood sets no quota.
+// The host's count, at least 1, found once a process, on the first call:
+// on Linux from the affinity mask and the cgroup files (one that cannot be
+// read or understood sets no quota), elsewhere from the host's own count.
 unsigned usable_cpus();
 
 // The same from what the files hold, for a test to give: `affinity_cpus`

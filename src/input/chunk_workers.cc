@@ -1,7 +1,5 @@
 #include "input/chunk_workers.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -10,6 +8,7 @@
 
 #include "host/host_files.h"
 #include "host/input_file.h"
+#include "host/interrupt_hold.h"
 #include "host/retry.h"
 
 namespace {
@@ -31,19 +30,13 @@ ChunkWorkers::ChunkWorkers(int fd, unsigned threads, std::size_t slots, std::siz
     : fd_(fd), layout_(layout), slots_(std::move(kept_slots())) {
   slots_.resize(slots);
   for (Chunk& chunk : slots_) reserve(chunk, chunk_bytes);
-  // Threads start with the mask of the thread that makes them.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&all, fault);
-  pthread_sigmask(SIG_BLOCK, &all, &before);
+  NewThreadsUninterrupted uninterrupted;
   // A system that cannot start as many threads (a limit on processes or on
   // the address space) gets fewer, or none.
   try {
     for (unsigned n = 0; n < threads; ++n) threads_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 ChunkWorkers::~ChunkWorkers() {

@@ -5,8 +5,6 @@
 // the file.
 #pragma once
 
-#include <sys/types.h>
-
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "entries/entries.h"
+#include "host/host_files.h"
 
 struct Chunk {
   // Set by the writer: the bytes of the file to read, and whether they

@@ -3,11 +3,11 @@
 // without reading the file through.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "host/host_files.h"
 
 // Three characters that spell END, in any case.
 bool spells_end(std::string_view text);

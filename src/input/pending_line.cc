@@ -1,9 +1,6 @@
 #include "input/pending_line.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +8,7 @@
 #include "failure/run_end.h"
 #include "host/host_files.h"
 #include "host/retry.h"
+#include "host/system.h"
 #include "output/output_files.h"
 #include "state/conversion_state.h"
 
@@ -21,13 +19,10 @@ namespace {
 int unnamed_spill_file() {
   HostPath out = host_path_for(State.VecOutPath);
   if (out.error.empty() && !out.path.empty()) {
-    int fd =
-        host_files().open(AT_FDCWD, directory_of(out.path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int fd = host_files().unnamed_file(directory_of(out.path).c_str());
     if (fd >= 0) return fd;
   }
-  const char* tmpdir = std::getenv("TMPDIR");
-  std::string directory = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-  return host_files().open(AT_FDCWD, directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  return host_files().unnamed_file(temporary_directory().c_str());
 }
 
 [[noreturn]] void fail_spilling(const char* reason) {

@@ -158,9 +158,12 @@ constexpr EndingSignal EndingSignals[] = {
     {SIGVTALRM, "Sigvtalrm"}, {SIGPROF, "Sigprof"}, {SIGKILL, "Sigkill"},
 };
 
+// Where the outputs are staged under hidden names, a killed run leaves them
+// for the next run to remove (the killed runs' tests).
 std::vector<int> ending_signal_numbers() {
   std::vector<int> numbers;
-  for (const EndingSignal& signal : EndingSignals) numbers.push_back(signal.number);
+  for (const EndingSignal& signal : EndingSignals)
+    if (signal.number != SIGKILL || testing_support::HostHasUnnamedFiles) numbers.push_back(signal.number);
   return numbers;
 }
 
@@ -185,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The binary pair mid-conversion, its header's count not yet written: an
 // interrupt, or a kill, leaves nothing and keeps the files there before.
 TEST(BinaryPairInterrupt, LeavesNoFileAndKeepsTheOldOnes) {
-  for (int signal_number : {SIGTERM, SIGKILL}) {
+  for (int signal_number : ending_signal_numbers()) {
+    if (signal_number != SIGTERM && signal_number != SIGKILL) continue;
     SCOPED_TRACE(signal_name(signal_number));
     ScratchDirectory scratch;
     std::filesystem::create_hard_link(LargeInput::file(), scratch.path() / "BIG.UNG");
@@ -324,12 +328,19 @@ TEST_P(InterruptAtTheEnd, EndsTheRunOrFindsItCompleted) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, InterruptAtTheEnd,
-    ::testing::Combine(::testing::ValuesIn(interrupt_signal_numbers()),
-                       ::testing::Values(Raised::CreatingANamedFile, Raised::NamingAnUnnamedFile,
-                                         Raised::BetweenTheMoves, Raised::AfterTheMoves)),
-    [](const auto& test) { return signal_name(std::get<0>(test.param)) + name_of(std::get<1>(test.param)); });
+std::vector<Raised> end_moments() {
+  if (!testing_support::HostHasUnnamedFiles)
+    return {Raised::CreatingANamedFile, Raised::BetweenTheMoves, Raised::AfterTheMoves};
+  return {Raised::CreatingANamedFile, Raised::NamingAnUnnamedFile, Raised::BetweenTheMoves,
+          Raised::AfterTheMoves};
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptAtTheEnd,
+                         ::testing::Combine(::testing::ValuesIn(interrupt_signal_numbers()),
+                                            ::testing::ValuesIn(end_moments())),
+                         [](const auto& test) {
+                           return signal_name(std::get<0>(test.param)) + name_of(std::get<1>(test.param));
+                         });
 
 // At a terminal kavlor runs inside a small shell script that keeps the
 // terminal's settings (stty -g) from before and after the run and the exit

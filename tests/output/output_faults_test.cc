@@ -370,7 +370,7 @@ TEST_P(OutputFaults, WithoutHardLinksOldOutputsAreReplacedOrKept) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Staging, OutputFaults, testing::Values(Staging::Unnamed, Staging::Named),
+INSTANTIATE_TEST_SUITE_P(Staging, OutputFaults, testing::ValuesIn(testing_support::host_stagings()),
                          [](const auto& staging) { return testing_support::name_of(staging.param); });
 
 // An unnamed output gets its name by its descriptor, which needs a
@@ -379,6 +379,7 @@ INSTANTIATE_TEST_SUITE_P(Staging, OutputFaults, testing::Values(Staging::Unnamed
 using UnnamedOutputs = OutputRuns;
 
 TEST_F(UnnamedOutputs, AreNamedThroughProcOrFailChangingNothing) {
+  if (!testing_support::HostHasUnnamedFiles) GTEST_SKIP() << "this host makes no unnamed files";
   put_old_outputs();
   const auto before = contents();
   for (bool proc_works : {true, false}) {

@@ -167,8 +167,7 @@ TEST_P(StagedVectorFile, AnInterruptRemovesTheTemporaryFiles) {
   EXPECT_TRUE(dir_.entries().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Staging, StagedVectorFile,
-                         testing::Values(testing_support::Staging::Unnamed, testing_support::Staging::Named),
+INSTANTIATE_TEST_SUITE_P(Staging, StagedVectorFile, testing::ValuesIn(testing_support::host_stagings()),
                          [](const auto& staging) { return testing_support::name_of(staging.param); });
 
 mode_t permissions_of(const std::string& path) {

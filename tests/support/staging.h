@@ -9,12 +9,28 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/host_files.h"
 
 namespace testing_support {
 
 enum class Staging { Unnamed, Named };
+
+// Whether the host's calls make unnamed files (Linux's O_TMPFILE). A build
+// with the portable POSIX calls alone stages every output under a hidden
+// name, and a run killed outright leaves it for the next run to remove.
+#ifdef KAVLOR_LINUX_CALLS
+inline constexpr bool HostHasUnnamedFiles = true;
+#else
+inline constexpr bool HostHasUnnamedFiles = false;
+#endif
+
+// The ways of staging this host offers, for the tests of each.
+inline std::vector<Staging> host_stagings() {
+  if (HostHasUnnamedFiles) return {Staging::Unnamed, Staging::Named};
+  return {Staging::Named};
+}
 
 inline std::string name_of(Staging staging) { return staging == Staging::Unnamed ? "Unnamed" : "Named"; }
 
@@ -74,6 +90,15 @@ inline HostFileCalls observed(HostFileCalls calls, const CallObserver& before) {
   observe(calls.fchmod, "fchmod", before);
   observe(calls.fchown, "fchown", before);
   observe(calls.flock, "flock", before);
+  observe(calls.unnamed_file, "unnamed_file", before);
+  observe(calls.reopen, "reopen", before);
+  observe(calls.duplicate, "duplicate", before);
+  observe(calls.seek, "seek", before);
+  observe(calls.wait_readable, "wait_readable", before);
+  observe(calls.free_space, "free_space", before);
+  observe(calls.full_path, "full_path", before);
+  observe(calls.list_directory, "list_directory", before);
+  observe(calls.is_terminal, "is_terminal", before);
   return calls;
 }
 

@@ -1,9 +1,9 @@
-#include "console/terminal.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "console/console.h"
+#include "console/terminal.h"
 #include "console/utf8.h"
 #include "host/retry.h"
 
@@ -149,6 +150,39 @@ void remove_handlers() {
 }
 
 }  // namespace
+
+bool window_size(int fd, int& columns, int& rows) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return false;
+  columns = size.ws_col;
+  rows = size.ws_row;
+  return true;
+}
+
+bool same_terminal(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  if (::isatty(a) != 1 || ::isatty(b) != 1) return false;
+  if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return false;
+  return first.st_rdev == second.st_rdev;
+}
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = retry_interrupted([&] { return ::write(fd, text.data(), text.size()); });
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+long read_some(int fd, char* buffer, std::size_t size) {
+  return retry_interrupted([&] { return ::read(fd, buffer, size); });
+}
+
+void write_from_signal(int fd, std::string_view bytes) noexcept {
+  [[maybe_unused]] ssize_t ignored = ::write(fd, bytes.data(), bytes.size());
+}
 
 bool enter_raw_mode(int fd) {
   termios modes{};

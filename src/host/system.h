@@ -1,0 +1,20 @@
+// What the program asks of the operating system beyond its files
+// (host_files.h) and its interrupts (interrupt_hold.h): its arguments and
+// standard streams at the start, the temporary directory, and the CPUs its
+// threads may keep busy. Each host implements these in a file of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The command line's arguments in UTF-8, the program's name first.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Whether standard input, output and error are ready. A standard stream
+// closed at start would be taken by the first file the run opens, and what
+// is meant for standard error would be written into an output: each closed
+// one is opened on the null device first, and false means even that failed.
+bool standard_streams_ready();
+
+// Where temporary files go when they cannot go beside the outputs.
+std::string temporary_directory();
