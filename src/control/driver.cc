@@ -1,7 +1,5 @@
 #include "control/driver.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
