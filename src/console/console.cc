@@ -201,6 +201,14 @@ void clrscr() {
 void textcolor(int color) { parts::model().textcolor(color); }
 void textbackground(int color) { parts::model().textbackground(color); }
 void gotoxy(int col, int row) { parts::model().gotoxy(col, row); }
+int wherex() {
+  const Screen& model = parts::model();
+  return model.cursor_col - model.left + 1;
+}
+int wherey() {
+  const Screen& model = parts::model();
+  return model.cursor_row - model.top + 1;
+}
 void window(int left_col, int top_row, int right_col, int bottom_row) {
   parts::model().window(left_col, top_row, right_col, bottom_row);
 }

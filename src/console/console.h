@@ -54,6 +54,9 @@ void textcolor(int color);
 void textbackground(int color);
 void cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void gotoxy(int col, int row);
+// The cursor's column and row within the window, as gotoxy() takes them.
+int wherex();
+int wherey();
 void window(int left_col, int top_row, int right_col, int bottom_row);
 void textmode(int mode);
 
@@ -86,6 +89,14 @@ int getch();
 // a pipe whole), Enter leaving the cursor at the start of the next row.
 // Standard input at its end ends the run.
 std::string scan_word();
+
+// The text still waiting on the line the last word came from, blanks
+// before it passed over: what the next word read takes without waiting.
+// Empty when the line is used up.
+std::string pending_words();
+// The same, taken off the line: after a refused answer the words typed
+// behind it answer nothing.
+std::string drop_pending_words();
 
 // scan_word() for a question that may be declined: when no word is pending,
 // an empty line (Enter alone, or Esc at the terminal) returns false.

@@ -322,6 +322,20 @@ std::string scan_word() {
   return parts::take_word();
 }
 
+std::string pending_words() {
+  const parts::TypedInput& in = parts::the_input;
+  std::size_t start = std::min(in.typed_pos, in.typed_line.size());
+  while (start < in.typed_line.size() && parts::is_blank(in.typed_line[start])) ++start;
+  return in.typed_line.substr(start);
+}
+
+std::string drop_pending_words() {
+  std::string words = pending_words();
+  parts::the_input.typed_line.clear();
+  parts::the_input.typed_pos = 0;
+  return words;
+}
+
 bool scan_word_or_nothing(std::string& word) {
   parts::TypedInput& in = parts::the_input;
   parts::begin_read();

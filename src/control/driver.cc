@@ -95,6 +95,16 @@ void name_files_interactively() {
   while (State.OutFilenameOK != 'Y') Get_Filenames(-1);
 }
 
+// The dialogue's names are DOS names (C:\DATA\ROADS.VEC); the summary
+// names the files as this host does, so that they can be typed into a shell.
+void name_files_as_the_host_does() {
+  for (std::string* name : {&State.InPath, &State.VecOutPath, &State.DvcOutPath}) {
+    if (name->empty()) continue;
+    HostPath host = host_path_for(*name);
+    if (host.error.empty()) *name = host.path;
+  }
+}
+
 void read_input() {
   if (State.File_ID == 'P')
     Point_Read();
@@ -196,6 +206,7 @@ int run_one(const CommandLine& line, const std::string* in_file, Reports& report
   State.VecOutput.reset();
   State.DvcOutput.reset();
   if (in_file != nullptr && State.InPath.empty()) State.InPath = *in_file;
+  if (in_file == nullptr) name_files_as_the_host_does();
   SummaryKind kind = status != exit_status::Completed ? SummaryKind::Failed
                      : line.dry_run                   ? SummaryKind::Checked
                                                       : SummaryKind::Converted;

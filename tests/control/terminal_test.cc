@@ -60,6 +60,9 @@ std::string wells_dvc(const std::string& in_path) {
   return dvc.replace(dvc.find(golden_path), golden_path.size(), in_path);
 }
 
+// A row's text: `text`, then blanks to the last column.
+std::string padded_row(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
 bool shows(const PaneCapture& screen, int row, int col, std::string_view text) {
   return screen.text(row).compare(static_cast<std::size_t>(col - 1), text.size(), text) == 0;
 }
@@ -212,10 +215,13 @@ class TerminalRun : public ::testing::Test {
   // summary of the run stands at its top, in the terminal's colours.
   static void expect_summary(TerminalSession& session, const std::string& summary) {
     PaneCapture screen = session.capture();
-    std::string top = screen.text(1) + screen.text(2);
+    // The line wraps at 80 columns, and the cursor goes below it.
+    int rows = static_cast<int>(summary.size()) / 80 + 1;
+    std::string top;
+    for (int row = 1; row <= rows; ++row) top += screen.text(row);
     EXPECT_EQ(top.substr(0, summary.size()), summary) << screen.dump();
     EXPECT_EQ(top.find_first_not_of(' ', summary.size()), std::string::npos) << screen.dump();
-    for (int row = 3; row <= 24; ++row) expect_blank(screen, row, 1, 80, StartUp.bg);
+    for (int row = rows + 1; row <= 24; ++row) expect_blank(screen, row, 1, 80, StartUp.bg);
   }
 
   ScratchDirectory scratch;
@@ -241,6 +247,9 @@ TEST_F(TerminalRun, InteractiveRunAcceptsTheProposal) {
     expect_blank(screen, row, 78, 80, StartUp.bg);
   }
   expect_blank(screen, 3, 1, 80, StartUp.bg);
+  // Beneath the description, a word on the options.
+  expect_text(screen, 11, 1, " Options on the command line choose the output format, the span and its unit",
+              Colours{36, 40});
   expect_text(screen, 20, 1, "                         Press any key to continue...", RedOnBlack);
 
   session.key("x");
@@ -275,7 +284,7 @@ TEST_F(TerminalRun, InteractiveRunAcceptsTheProposal) {
 
   EXPECT_EQ(session.wait_for_exit(Limit), 0);
   expect_summary(session,
-                 "kavlor: .\\WELLS.UNG: wrote .\\WELLS.VEC and .\\WELLS.DVC: point, 2 features, 2 vertices, "
+                 "kavlor: ./WELLS.UNG: wrote ./WELLS.VEC and ./WELLS.DVC: point, 2 features, 2 vertices, "
                  "X -3.75 to 1000.5, Y 0.125 to 2000.25");
   EXPECT_EQ(scratch.entries(), (std::vector<std::string>{"WELLS.DVC", "WELLS.UNG", "WELLS.VEC"}));
   EXPECT_EQ(scratch.read("WELLS.VEC"), WellsVec);
@@ -352,6 +361,10 @@ TEST_F(TerminalRun, LowerCaseNamesAreFoundThroughTheirDosNames) {
   expect_text(screen, 1, 1, "Processing line file... ", RedOnGrey);
   answer_questions(session, "2.5e3", "f");
   EXPECT_EQ(session.wait_for_exit(Limit), 0);
+  // The summary names the files as a shell takes them.
+  expect_summary(session,
+                 "kavlor: some/dir/roads.ung: wrote some/dir/ROADS.VEC and some/dir/ROADS.DVC: line, 1 feature, "
+                 "3 vertices, X 10 to 12.125, Y -4 to 21.25");
 
   EXPECT_EQ(scratch.read("some/dir/ROADS.VEC"), RoadsVec);
   EXPECT_EQ(scratch.read("some/dir/ROADS.DVC"),
@@ -370,6 +383,103 @@ TEST_F(TerminalRun, LowerCaseNamesAreFoundThroughTheirDosNames) {
     in_dir.push_back(entry.path().filename());
   std::sort(in_dir.begin(), in_dir.end());
   EXPECT_EQ(in_dir, (std::vector<std::string>{"ROADS.DVC", "ROADS.VEC", "roads.ung"}));
+}
+
+// A name with a blank typed without quotes: its first word is looked for,
+// and once it is refused the second is dropped instead of answering the
+// next question; the operator is told about the quotes.
+TEST_F(TerminalRun, UnquotedNameWithABlankIsToldAboutTheQuotes) {
+  scratch.write("my wells.ung", WellsUng);
+  TerminalSession session({}, scratch.path());
+  wait_for_at(session, 20, 26, "Press any key to continue...");
+  session.key("x");
+  wait_for_at(session, 3, 1, "Enter the full path to the input filename: ");
+  session.type(".");
+  session.key("Enter");
+  wait_for_at(session, 6, 1, "Enter the input filename (and extension): ");
+  session.type("my wells.ung");
+  session.key("Enter");
+  PaneCapture screen = wait_for_at(session, 1, 1, ".\\MY was not opened! No such file or directory");
+  expect_text(screen, 2, 1, "If \"my wells.ung\" is one name, type it in double quotes.", GreenOnBlack);
+  expect_text(screen, 3, 1, "Type the directory and the name again, or press Esc to end.", GreenOnBlack);
+  // The word left over answers nothing: the directory is asked for.
+  screen = wait_for_at(session, 5, 1, "Enter the full path to the input filename: ");
+  EXPECT_EQ(screen.text(5), "Enter the full path to the input filename: " + std::string(37, ' ')) << screen.dump();
+  session.type(".");
+  session.key("Enter");
+  wait_for_at(session, 8, 1, "Enter the input filename (and extension): ");
+  session.type("\"my wells.ung\"");
+  session.key("Enter");
+  wait_for_at(session, 11, 1, "Accept default Output path and filename: \".\\MY WELLS.VEC\" (Y/N)? ");
+  session.key("y");
+  answer_questions(session, "1", "m");
+  EXPECT_EQ(session.wait_for_exit(Limit), 0);
+  EXPECT_EQ(scratch.read("MY WELLS.VEC"), WellsVec);
+}
+
+// The output directory is checked as soon as it is typed, not after the
+// proposal is accepted.
+TEST_F(TerminalRun, MissingOutputDirectoryIsSaidAtOnce) {
+  scratch.write("WELLS.UNG", WellsUng);
+  std::filesystem::create_directory(scratch.path() / "out");
+  TerminalSession session({}, scratch.path());
+  wait_for_at(session, 20, 26, "Press any key to continue...");
+  session.key("x");
+  answer_dialogue(session, "input", ".", "WELLS.UNG");
+  session.key("n");
+  wait_for_at(session, 3, 1, "Enter the full path to the output filename: ");
+  session.type("nodir");
+  session.key("Enter");
+  wait_for_at(session, 6, 1, "Enter the output filename (and extension): ");
+  session.type("new.ung");
+  session.key("Enter");
+  PaneCapture screen =
+      wait_for_at(session, 1, 1, "The directory NODIR was not found! No such file or directory");
+  expect_text(screen, 1, 1, "The directory NODIR was not found! No such file or directory",
+              Colours{31, BlackBackground});
+  wait_for_at(session, 4, 1, "Enter the full path to the output filename: ");
+  session.type("out");
+  session.key("Enter");
+  wait_for_at(session, 7, 1, "Enter the output filename (and extension): ");
+  session.type("new.ung");
+  session.key("Enter");
+  wait_for_at(session, 10, 1, "Accept default Output path and filename: \"OUT\\NEW.VEC\" (Y/N)? ");
+  session.key("y");
+  answer_questions(session, "1", "m");
+  EXPECT_EQ(session.wait_for_exit(Limit), 0);
+  EXPECT_EQ(scratch.read("out/NEW.VEC"), WellsVec);
+}
+
+// A long path keeps the proposal within its row, cut in the middle and
+// shown in full below it; B switches the proposal to the binary pair in
+// place, and the summary names the files as a shell takes them.
+TEST_F(TerminalRun, ProposalFitsItsRowAndBSwitchesTheFormat) {
+  const std::string directory = "survey-2024/rivers-and-catchments";
+  std::filesystem::create_directories(scratch.path() / directory);
+  scratch.write(directory + "/roads.ung", RoadsUng);
+  TerminalSession session({}, scratch.path());
+  wait_for_at(session, 20, 26, "Press any key to continue...");
+  session.key("x");
+  PaneCapture screen = answer_dialogue(session, "input", directory, "roads.ung");
+  const std::string proposal = "Accept default Output path and filename: \"SURVEY-2024/RIV...\\ROADS";
+  // 79 columns, the cursor waiting in the last: nothing wraps.
+  expect_text(screen, 9, 1, proposal + ".VEC\" (Y/N)? ", GreenOnBlack);
+  expect_blank(screen, 10, 1, 80, BlackBackground);
+  expect_text(screen, 11, 1, "In full: SURVEY-2024/RIVERS-AND-CATCHMENTS\\ROADS.VEC", GreenOnBlack);
+  expect_text(screen, 13, 1, "Press B for the binary .vct and .vdc that QGIS and GDAL open instead.",
+              GreenOnBlack);
+
+  session.key("b");
+  screen = wait_for_at(session, 9, 1, proposal + ".vct\" (Y/N)? ");
+  expect_text(screen, 11, 1, "In full: SURVEY-2024/RIVERS-AND-CATCHMENTS\\ROADS.vct", GreenOnBlack);
+  EXPECT_EQ(screen.text(13), padded_row("Press B for the text .VEC and .DVC of IDRISI for DOS instead.")) << screen.dump();
+  session.key("y");
+  answer_questions(session, "1", "m");
+  EXPECT_EQ(session.wait_for_exit(Limit), 0);
+  expect_summary(session, "kavlor: " + directory + "/roads.ung: wrote " + directory + "/ROADS.vct and " +
+                              directory + "/ROADS.vdc: line, 1 feature, 3 vertices, X 10 to 12.125, Y -4 to 21.25");
+  EXPECT_TRUE(std::filesystem::exists(scratch.path() / directory / "ROADS.vct"));
+  EXPECT_TRUE(std::filesystem::exists(scratch.path() / directory / "ROADS.vdc"));
 }
 
 // A missing input: the bell, the red message with its reason on row 3, the

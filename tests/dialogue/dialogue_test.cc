@@ -39,6 +39,8 @@ class Dialogue : public testing_support::HeadlessConsole {
       std::filesystem::create_directories(std::filesystem::path(name).parent_path());
       dir_.write(name, "1 1 1\r\nEND\r\n");
     }
+    // The output directories the answers name: they are checked when named.
+    for (const char* directory : {"d:/out", "d:/new out", "e:/x"}) std::filesystem::create_directories(directory);
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
@@ -73,6 +75,12 @@ TEST_F(Dialogue, WelcomeScreenMatchesItsLayoutCellByCell) {
        console::Cyan},
       {8, " generated IDRISI vector file (.VEC) and documentation file (.DVC).          ", console::Black,
        console::Cyan},
+      {11, " Options on the command line choose the output format, the span and its unit", console::Cyan,
+       console::Black},
+      {12, " and more: kavlor --help lists them. At the proposal of the output files, B", console::Cyan,
+       console::Black},
+      {13, " switches between .VEC/.DVC (IDRISI for DOS) and .vct/.vdc (QGIS, GDAL).", console::Cyan,
+       console::Black},
       {20, std::string(25, ' ') + "Press any key to continue...", console::Red, console::Black},
   };
   std::array<Cell, Screen::Columns * Screen::Rows> expected{};
@@ -282,24 +290,28 @@ TEST_F(Dialogue, StandardInputEndingBeforeANameFails) {
 }
 
 // The driver's order: a refusal leads to output mode, and each refusal
-// there asks again, until a proposal is accepted.
+// there asks again, until a proposal is accepted. The run ends with the
+// names as this host gives them, which its summary shows.
 TEST_F(Dialogue, InteractiveRunAsksForOutputNamesUntilAProposalIsAccepted) {
   struct Run {
     const char* answers;
     const char* VecOutPath;
   };
   const Run runs[] = {
-      {"x\nc:\\data\nroads.ung\ny\nd:\\out\nnew.ung\nn\n", "C:\\DATA\\ROADS.VEC"},
-      {"x\nc:\\data\nroads.ung\nn\nd:\\out\nnew.ung\nn\ne:\\x\nthird.ung\ny\n", "E:\\X\\THIRD.VEC"},
-      {"x\nc:\\data\nroads.ung\n\nd:\\out\nnew.ung\ny\ne:\\x\nthird.ung\ny\n", "D:\\OUT\\NEW.VEC"},
+      {"x\nc:\\data\nroads.ung\ny\nd:\\out\nnew.ung\nn\n", "c:/data/ROADS.VEC"},
+      {"x\nc:\\data\nroads.ung\nn\nd:\\out\nnew.ung\nn\ne:\\x\nthird.ung\ny\n", "e:/x/THIRD.VEC"},
+      {"x\nc:\\data\nroads.ung\n\nd:\\out\nnew.ung\ny\ne:\\x\nthird.ung\ny\n", "d:/out/NEW.VEC"},
   };
   for (const Run& r : runs) {
     SCOPED_TRACE(r.answers);
     answer(r.answers);
-    const char* argv[] = {"kavlor"};
-    run(1, argv, streams());
-    EXPECT_EQ(State.InPath, "C:\\DATA\\ROADS.UNG");
+    const char* argv[] = {"kavlor", "--span", "1", "--unit", "m", "-v"};
+    run(6, argv, streams());
+    EXPECT_EQ(State.InPath, "c:/data/roads.ung");
     EXPECT_EQ(State.VecOutPath, r.VecOutPath);
+    EXPECT_NE(errors().find(std::string("kavlor: c:/data/roads.ung: wrote ") + r.VecOutPath + " and "),
+              std::string::npos)
+        << errors();
   }
 }
 
@@ -349,6 +361,137 @@ TEST_F(Dialogue, NameInDoubleQuotesIsOneWord) {
   answer("\"d:\\new out\"\n\"new name.ung\nn\n");
   Get_Filenames(-1);
   EXPECT_EQ(State.VecOutPath, "D:\\NEW OUT\\NEW NAME.VEC");
+}
+
+// A name with a blank typed without quotes reads as two words. Once the
+// answer is refused, the words still waiting are dropped, so the next
+// answers land on their own questions, and the operator is told about the
+// quotes.
+TEST_F(Dialogue, UnquotedNameWithABlankIsToldAboutTheQuotes) {
+  struct Case {
+    const char* answers;
+    const char* refused;
+    const char* hint;
+    const char* InPath;
+  };
+  const Case cases[] = {
+      // The path's second word answered the name's question.
+      {"c:\\my data\n\"c:\\my data\"\nroads.ung\ny\n", "C:\\MY\\DATA was not opened! No such file or directory",
+       "If \"c:\\my data\" is one name, type it in double quotes.", "C:\\MY DATA\\ROADS.UNG"},
+      // The name's second word waits for the next question, and is dropped.
+      {"c:\\data\nmy data.gen\nc:\\data\nroads.ung\ny\n",
+       "C:\\DATA\\MY was not opened! No such file or directory",
+       "If \"my data.gen\" is one name, type it in double quotes.", "C:\\DATA\\ROADS.UNG"},
+      // A name without an extension to replace, refused at once.
+      {"c:\\data\n.ung roads.ung\nroads.ung\ny\n",
+       "\".UNG\" has nothing before its extension to name the .VEC and .DVC files.",
+       "If \".ung roads.ung\" is one name, type it in double quotes.", "C:\\DATA\\ROADS.UNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    State = ConversionState{};
+    answer(c.answers);
+    Propose_Names(1);
+    const Screen& screen = console::screen();
+    int refused_row = 0;
+    for (int row = 1; row <= Screen::Rows && refused_row == 0; ++row)
+      if (screen.row_text(row) == padded(c.refused)) refused_row = row;
+    ASSERT_NE(refused_row, 0) << c.refused;
+    EXPECT_EQ(screen.row_text(refused_row + 1), padded(c.hint));
+    EXPECT_EQ(State.InPath, c.InPath);
+    EXPECT_EQ(console::scan_word(), "y") << "the key's answer stays for the key";
+  }
+}
+
+// Typed together on purpose, path and name answer both questions and no
+// word is said about quotes.
+TEST_F(Dialogue, PathAndNameOnOneLineAreNoRefusal) {
+  answer("c:\\data roads.ung\n");
+  Propose_Names(1);
+  for (int row = 1; row <= Screen::Rows; ++row)
+    EXPECT_EQ(console::screen().row_text(row).find("double quotes"), std::string::npos) << row;
+}
+
+// The outputs' directory is checked when it is typed: a missing one, or a
+// file, is said so at once and the names are asked for again; declining
+// ends the run as the failure to create the outputs would.
+TEST_F(Dialogue, OutputDirectoryIsCheckedWhenTyped) {
+  struct Case {
+    const char* answers;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"nodir\nnew.ung\nd:\\out\nnew.ung\ny\n", "The directory NODIR was not found! No such file or directory"},
+      {"c:\\data\nroads.ung\\new.ung\nd:\\out\nnew.ung\ny\n", "C:\\DATA\\ROADS.UNG is not a directory!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    State = ConversionState{};
+    answer(c.answers);
+    Get_Filenames(-1);
+    EXPECT_EQ(State.VecOutPath, "D:\\OUT\\NEW.VEC");
+    EXPECT_EQ(State.OutFilenameOK, 'Y');
+  }
+  State = ConversionState{};
+  answer("nodir\nnew.ung\nd:\\out\nnew.ung\n");
+  Propose_Names(-1);
+  const Screen& screen = console::screen();
+  EXPECT_EQ(screen.row_text(1), padded("The directory NODIR was not found! No such file or directory"));
+  EXPECT_EQ(screen.at(1, 1).fg, console::Red);
+  EXPECT_EQ(screen.row_text(2), padded("Type the directory and the name again, or press Esc to end."));
+  EXPECT_EQ(screen.row_text(4), padded("Enter the full path to the output filename: d:\\out"));
+
+  State = ConversionState{};
+  answer("nodir\nnew.ung\n\n");
+  EXPECT_EQ(testing_support::exit_status_of([] { Get_Filenames(-1); }), exit_status::Failure);
+  EXPECT_EQ(errors(), "kavlor: NODIR\\NEW.VEC was not opened! No such file or directory\n");
+}
+
+// The proposal stands on one row, the cursor behind it on the same row:
+// a path too long for it is shown cut in the middle, and in full below.
+TEST_F(Dialogue, ProposalFitsItsRow) {
+  const std::string directory = "c:/maps of the survey/rivers and their catchments";
+  std::filesystem::create_directories(directory);
+  dir_.write(directory + "/roads.ung", "1 1 1\r\nEND\r\n");
+  answer("\"" + directory + "\"\nroads.ung\n");
+  Propose_Names(1);
+  const Screen& screen = console::screen();
+  // The typed path takes two rows, so the proposal stands on row 10.
+  EXPECT_EQ(screen.row_text(10),
+            padded("Accept default Output path and filename: \"C:/MAPS OF THE ...\\ROADS.VEC\" (Y/N)? "));
+  EXPECT_EQ(screen.cursor_row, 10);
+  EXPECT_EQ(screen.cursor_col, 80);
+  EXPECT_EQ(screen.row_text(12), padded("In full: C:/MAPS OF THE SURVEY/RIVERS AND THEIR CATCHMENTS\\ROADS.VEC"));
+  EXPECT_EQ(screen.row_text(14), padded("Press B for the binary .vct and .vdc that QGIS and GDAL open instead."));
+  EXPECT_EQ(State.VecOutPath, "C:/MAPS OF THE SURVEY/RIVERS AND THEIR CATCHMENTS\\ROADS.VEC");
+}
+
+// B at the proposal switches to the other format and proposes its names;
+// the key after it answers the proposal.
+TEST_F(Dialogue, BAtTheProposalSwitchesTheFormat) {
+  struct Case {
+    const char* keys;
+    OutputFormat Format;
+    const char* VecOutPath;
+    const char* DvcOutPath;
+    char OutFilenameOK;
+  };
+  const Case cases[] = {
+      {"b\ny\n", OutputFormat::Binary, "C:\\DATA\\ROADS.vct", "C:\\DATA\\ROADS.vdc", 'Y'},
+      {"B\nb\nY\n", OutputFormat::Text, "C:\\DATA\\ROADS.VEC", "C:\\DATA\\ROADS.DVC", 'Y'},
+      {"b\nn\n", OutputFormat::Binary, "C:\\DATA\\ROADS.vct", "C:\\DATA\\ROADS.vdc", 'N'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    State = ConversionState{};
+    answer(std::string("c:\\data\nroads.ung\n") + c.keys);
+    Get_Filenames(1);
+    EXPECT_EQ(State.Format, c.Format);
+    EXPECT_EQ(State.InPath, "C:\\DATA\\ROADS.UNG");
+    EXPECT_EQ(State.VecOutPath, c.VecOutPath);
+    EXPECT_EQ(State.DvcOutPath, c.DvcOutPath);
+    EXPECT_EQ(State.OutFilenameOK, c.OutFilenameOK);
+  }
 }
 
 }  // namespace
