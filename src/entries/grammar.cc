@@ -80,7 +80,188 @@ constexpr std::size_t VertexRoom = 16 + PairRoom;
 // Entries of the usual form taken between two requests for room.
 constexpr std::size_t RunLength = 256;
 
-template <typename Kernels, bool Values>
+// Where the reader puts the entries it reads: TextSink writes their records
+// as the vector file holds them, ValuesSink keeps their values for a writer
+// of another format. The reader's steps and its fast runs call the same
+// few steps of either, so that every record is written by one piece of code.
+
+class TextSink {
+ public:
+  // The fast runs copy a point's ID as its text.
+  static constexpr bool KeepsText = true;
+
+  explicit TextSink(SpanResult& result) : r_(result) {}
+
+  std::size_t size() const { return r_.text.size(); }
+
+  // A line begun in the span: room in front of its vertex lines for its
+  // first line as long as it will most likely be, the ID's and a count of
+  // as many digits as the last line's.
+  void begin_line(std::int32_t id, Piece& open) {
+    char id_text[vector_record::HeaderRoom];
+    header_room_ = static_cast<std::size_t>(number_format::write_integer(id_text, id) - id_text) + 1 +
+                   count_digits_ + 2;
+    char* out = r_.text.reserve(header_room_);
+    r_.text.advance(out + header_room_);
+    open.begin = size();
+  }
+
+  [[gnu::always_inline]] void vertex(double x, const CoordinateText& x_text, double y,
+                                     const CoordinateText& y_text) {
+    char* out = r_.text.reserve(vector_record::VertexLineRoom);
+    r_.text.advance(vector_record::write_vertex_line(out, x, x_text, y, y_text));
+  }
+
+  [[gnu::always_inline]] void point(std::int32_t id, double x, const CoordinateText& x_text, double y,
+                                    const CoordinateText& y_text) {
+    std::size_t begin = size();
+    char* out = r_.text.reserve(vector_record::PointRecordRoom);
+    r_.text.advance(vector_record::write_point_record(out, id, x, x_text, y, y_text));
+    add_record(begin);
+  }
+
+  // The line begun in the span whose vertex lines are `part` is closed
+  // after `vertices`: its first line fills the room left for it.
+  void close_line(std::int32_t id, std::uint64_t vertices, Piece& part, bool /*island*/) {
+    char header[vector_record::HeaderRoom];
+    auto length = static_cast<std::size_t>(vector_record::write_line_header(header, id, vertices) - header);
+    if (length != header_room_) {
+      // A count of another length than the last line's: the vertex lines
+      // move to stand right behind it, so that the records stay together.
+      if (length > header_room_) r_.text.reserve(length - header_room_);
+      char* data = r_.text.data();
+      std::size_t to = part.begin + length - header_room_;
+      std::memmove(data + to, data + part.begin, part.end - part.begin);
+      part.end = to + (part.end - part.begin);
+      part.begin = to;
+      r_.text.advance(data + part.end);
+    }
+    // The ID, a blank and CR LF stand around the count.
+    count_digits_ = length - (header_room_ - count_digits_);
+    std::size_t begin = part.begin - length;
+    std::memcpy(r_.text.data() + begin, header, length);
+    r_.records.push_back({begin, part.end, vertices, part.box});
+  }
+
+  // The room a fast run writes its records into, asked for once: enough
+  // for a run of the quick forms' short texts, and checked before each
+  // record against the most that record can take, since a number of any
+  // other form may stand among them ("%f" of 1e308 is 317 characters). A
+  // run that finds too little room left ends there; the next asks again.
+  class Run {
+   public:
+    // Room for `size` bytes, of which each record may take up to `most`.
+    Run(RecordText& text, std::size_t size, std::size_t most)
+        : out_(text.reserve(size)), last_start_(out_ + size - most) {}
+    // Whether the next record has the room it may take.
+    bool has_room() const { return out_ <= last_start_; }
+    [[gnu::always_inline]] void point(const char* id_text, const char* id_stop, std::int32_t id, double x,
+                                      const CoordinateText& x_text, double y, const CoordinateText& y_text) {
+      out_ = vector_record::write_point_record(out_, id_text, id_stop, id, x, x_text, y, y_text);
+    }
+    [[gnu::always_inline]] void vertex(double x, const CoordinateText& x_text, double y,
+                                       const CoordinateText& y_text) {
+      out_ = vector_record::write_vertex_line(out_, x, x_text, y, y_text);
+    }
+    char* end() const { return out_; }
+
+   private:
+    char* out_;
+    char* const last_start_;
+  };
+  Run run(std::size_t size, std::size_t most) { return {r_.text, size, most}; }
+  void end_run(const Run& run) { r_.text.advance(run.end()); }
+  // The points of fast runs from `begin` on are records.
+  void end_points(std::size_t begin) { add_record(begin); }
+
+  // The whole records moved together, so that the writer takes them in
+  // one piece: a line's record stands behind the room left for its first
+  // line, which its count may have filled only partly.
+  void finish() {
+    if (r_.records.size() < 2) return;
+    char* data = r_.text.data();
+    std::size_t to = r_.records.front().end;
+    for (std::size_t n = 1; n < r_.records.size(); ++n) {
+      const Piece& record = r_.records[n];
+      if (record.begin != to) std::memmove(data + to, data + record.begin, record.end - record.begin);
+      to += record.end - record.begin;
+    }
+    r_.records.front().end = to;
+    r_.records.resize(1);
+  }
+
+ private:
+  // A record of the text from `begin` on, which follows the last one.
+  void add_record(std::size_t begin) {
+    std::size_t end = size();
+    if (!r_.records.empty() && r_.records.back().end == begin)
+      r_.records.back().end = end;
+    else
+      r_.records.push_back({begin, end, 0, {}});
+  }
+
+  SpanResult& r_;
+  // A line begun in the span has `header_room_` bytes in front of its
+  // vertex lines for its first line.
+  std::size_t header_room_ = 0;
+  // The digits of the last line's count, the most likely of the next.
+  std::size_t count_digits_ = 1;
+};
+
+class ValuesSink {
+ public:
+  // Values are all a writer of values reads: a point's ID is made from
+  // its text, and no coordinate's text is kept.
+  static constexpr bool KeepsText = false;
+
+  explicit ValuesSink(SpanResult& result) : r_(result) {}
+
+  std::size_t size() const { return r_.coordinates.size(); }
+  void begin_line(std::int32_t /*id*/, Piece& open) const { open.begin = size(); }
+  [[gnu::always_inline]] void vertex(double x, const CoordinateText& /*x_text*/, double y,
+                                     const CoordinateText& /*y_text*/) {
+    r_.coordinates.push_back(x);
+    r_.coordinates.push_back(y);
+  }
+  [[gnu::always_inline]] void point(std::int32_t id, double x, const CoordinateText& /*x_text*/, double y,
+                                    const CoordinateText& /*y_text*/) {
+    Box box;
+    box.fold(x, y);
+    r_.entries.push_back({id, 1, box, false, size()});
+    r_.coordinates.push_back(x);
+    r_.coordinates.push_back(y);
+  }
+  void close_line(std::int32_t id, std::uint64_t vertices, const Piece& part, bool island) {
+    r_.entries.push_back({id, vertices, part.box, island, part.begin});
+  }
+
+  class Run {
+   public:
+    explicit Run(ValuesSink& sink) : sink_(sink) {}
+    static constexpr bool has_room() { return true; }
+    [[gnu::always_inline]] void point(const char* /*id_text*/, const char* /*id_stop*/, std::int32_t id,
+                                      double x, const CoordinateText& x_text, double y,
+                                      const CoordinateText& y_text) {
+      sink_.point(id, x, x_text, y, y_text);
+    }
+    [[gnu::always_inline]] void vertex(double x, const CoordinateText& x_text, double y,
+                                       const CoordinateText& y_text) {
+      sink_.vertex(x, x_text, y, y_text);
+    }
+
+   private:
+    ValuesSink& sink_;
+  };
+  Run run(std::size_t /*size*/, std::size_t /*most*/) { return Run(*this); }
+  void end_run(const Run& /*run*/) {}
+  void end_points(std::size_t /*begin*/) {}
+  void finish() {}
+
+ private:
+  SpanResult& r_;
+};
+
+template <typename Kernels, typename Sink>
 class Reader {
  public:
   Reader(std::string_view span, const SpanState& start, bool last, const Layout& layout, SpanResult& result)
@@ -90,6 +271,7 @@ class Reader {
         last_(last),
         layout_(layout),
         r_(result),
+        sink_(result),
         s_(start),
         word_(entry_word(layout)) {
     id_text_ = std::string("the ID of ") + word_;
@@ -109,7 +291,7 @@ class Reader {
       piece.end = storage_size();
       r_.has_open = !in_lead_;
     }
-    if constexpr (!Values) join_records();
+    sink_.finish();
     r_.entries_begun = s_.entries;
     r_.line_ends = s_.line - first_line;
     r_.consumed = static_cast<std::size_t>(p_ - begin_);
@@ -122,47 +304,7 @@ class Reader {
            phase != Phase::FileEnd;
   }
 
-  // The whole records moved together, so that the writer takes them in
-  // one piece: a line's record stands behind the room left for its first
-  // line, which its count may have filled only partly.
-  void join_records() {
-    if (r_.records.size() < 2) return;
-    char* data = r_.text.data();
-    std::size_t to = r_.records.front().end;
-    for (std::size_t n = 1; n < r_.records.size(); ++n) {
-      const Piece& record = r_.records[n];
-      if (record.begin != to) std::memmove(data + to, data + record.begin, record.end - record.begin);
-      to += record.end - record.begin;
-    }
-    r_.records.front().end = to;
-    r_.records.resize(1);
-  }
-
-  std::size_t storage_size() const { return Values ? r_.coordinates.size() : r_.text.text().size(); }
-
-  // The room a run of records is written into, asked for once: enough for
-  // a run of the quick forms' short texts, and checked before each record
-  // against the most that record can take, since a number of any other
-  // form may stand among them ("%f" of 1e308 is 317 characters). A run
-  // that finds too little room left ends there; the next asks for more.
-  struct RunRoom {
-    RunRoom(RecordText& text, std::size_t size) {
-      if constexpr (!Values) {
-        out = text.reserve(size);
-        limit = out + size;
-      }
-    }
-    bool holds(std::size_t size) {
-      if constexpr (!Values) ran_out = static_cast<std::size_t>(limit - out) < size;
-      return !ran_out;
-    }
-    void give_back(RecordText& text) const {
-      if constexpr (!Values) text.advance(out);
-    }
-    char* out = nullptr;
-    char* limit = nullptr;
-    bool ran_out = false;
-  };
+  std::size_t storage_size() const { return sink_.size(); }
 
   // --- moving over the span ---
 
@@ -320,18 +462,7 @@ class Reader {
   void begin_line() {
     in_lead_ = false;
     r_.open = Piece{};
-    if constexpr (Values) {
-      r_.open.begin = r_.coordinates.size();
-    } else {
-      // Room for the record's first line as long as it will most likely
-      // be: the ID's, and a count of as many digits as the last line's.
-      char id_text[vector_record::HeaderRoom];
-      header_room_ = static_cast<std::size_t>(number_format::write_integer(id_text, s_.id) - id_text) + 1 +
-                     count_digits_ + 2;
-      char* out = r_.text.reserve(header_room_);
-      r_.text.advance(out + header_room_);
-      r_.open.begin = r_.text.text().size();
-    }
+    sink_.begin_line(s_.id, r_.open);
   }
 
   [[gnu::always_inline]] void add_vertex(double x, const CoordinateText& x_text, double y,
@@ -342,49 +473,18 @@ class Reader {
     ++part.vertices;
     part.box.fold(x, y);
     r_.bounds.fold(x, y);
-    if constexpr (Values) {
-      r_.coordinates.push_back(x);
-      r_.coordinates.push_back(y);
-    } else {
-      char* out = r_.text.reserve(vector_record::VertexLineRoom);
-      r_.text.advance(vector_record::write_vertex_line(out, x, x_text, y, y_text));
-    }
+    sink_.vertex(x, x_text, y, y_text);
     if (s_.vertices == 1) s_.first = {x, y};
     s_.last = {x, y};
     s_.last_vertex_line = s_.line;
   }
 
-  // A record of the text that follows the last one.
-  void add_record_text(std::size_t begin) {
-    std::size_t end = r_.text.text().size();
-    if (!r_.records.empty() && r_.records.back().end == begin)
-      r_.records.back().end = end;
-    else
-      r_.records.push_back({begin, end, 0, {}});
-  }
-
   [[gnu::always_inline]] void add_point(double x, const CoordinateText& x_text, double y,
-                                        const CoordinateText& y_text, const char* id_text = nullptr,
-                                        const char* id_stop = nullptr) {
+                                        const CoordinateText& y_text) {
     ++r_.vertices;
     ++r_.entries_done;
     r_.bounds.fold(x, y);
-    if constexpr (Values) {
-      Box box;
-      box.fold(x, y);
-      r_.entries.push_back({s_.id, 1, box, false, r_.coordinates.size()});
-      r_.coordinates.push_back(x);
-      r_.coordinates.push_back(y);
-    } else {
-      std::size_t begin = r_.text.text().size();
-      char* out = r_.text.reserve(vector_record::PointRecordRoom);
-      if (id_text != nullptr)
-        out = vector_record::write_point_record(out, id_text, id_stop, s_.id, x, x_text, y, y_text);
-      else
-        out = vector_record::write_point_record(out, s_.id, x, x_text, y, y_text);
-      r_.text.advance(out);
-      add_record_text(begin);
-    }
+    sink_.point(s_.id, x, x_text, y, y_text);
   }
 
   // The closing END of a line. A polygon's ring that does not close is
@@ -414,28 +514,8 @@ class Reader {
       r_.lead_closed = true;
       r_.lead_vertices = s_.vertices;
       in_lead_ = false;
-    } else if constexpr (Values) {
-      r_.entries.push_back({s_.id, s_.vertices, part.box, layout_.polygons && s_.id == IslandId, part.begin});
     } else {
-      char header[vector_record::HeaderRoom];
-      auto length =
-          static_cast<std::size_t>(vector_record::write_line_header(header, s_.id, s_.vertices) - header);
-      if (length != header_room_) {
-        // A count of another length than the last line's: the vertex lines
-        // move to stand right behind it, so that the records stay together.
-        if (length > header_room_) r_.text.reserve(length - header_room_);
-        char* data = r_.text.data();
-        std::size_t to = part.begin + length - header_room_;
-        std::memmove(data + to, data + part.begin, part.end - part.begin);
-        part.end = to + (part.end - part.begin);
-        part.begin = to;
-        r_.text.advance(data + part.end);
-      }
-      // The ID, a blank and CR LF stand around the count.
-      count_digits_ = length - (header_room_ - count_digits_);
-      std::size_t begin = part.begin - length;
-      std::memcpy(r_.text.data() + begin, header, length);
-      r_.records.push_back({begin, part.end, s_.vertices, part.box});
+      sink_.close_line(s_.id, s_.vertices, part, layout_.polygons && s_.id == IslandId);
     }
     r_.open = Piece{};
     s_.vertices = 0;
@@ -671,7 +751,7 @@ class Reader {
       const char* stop = Kernels::pair(first, x, x_text, y, y_text);
       if (stop != nullptr) return stop;
     }
-    const char* stop = entry_kernels::pair_in_any_form<Kernels, !Values>(first, x, x_text, y, y_text);
+    const char* stop = entry_kernels::pair_in_any_form<Kernels, Sink::KeepsText>(first, x, x_text, y, y_text);
     if (stop != nullptr || !exports_form) {
       exports_form = stop != nullptr;
       return stop;
@@ -680,128 +760,127 @@ class Reader {
     return Kernels::pair(first, x, x_text, y, y_text);
   }
 
-  // The 2D points of the usual form, each alone on its line, one after
-  // another with a pointer of their own, for as long as the span holds
-  // them. Stops in front of anything else (the END marker, a number of
-  // another form, a point spread over lines, the span's end), where the
-  // steps for any point go on. The counts and the box stay in locals while
-  // records are written, which the compiler must otherwise assume they
-  // alias; room for a run of records is asked for once.
-  void read_points_quickly() {
-    const char* p = p_;
+  // What the pairs of a fast run share: whether the last was in the
+  // exports' form, and the texts each pair read sets for its writing.
+  struct RunPairs {
+    bool exports_form = false;
+    CoordinateText x_text;
+    CoordinateText y_text;
+  };
+
+  struct Taken {
+    std::uint64_t entries = 0;
     std::uint64_t line_ends = 0;
+  };
+
+  // Entries of the usual form, each alone on its line, one after another
+  // with a pointer of their own, for as long as the span holds them (at
+  // least `input_room` characters from each entry's line on): `take` reads
+  // the entry at the first field of its line into the run, given the line
+  // ends passed so far, and returns its end, or null in front of anything
+  // else (the END marker, a number of another form, an entry spread over
+  // lines), where the steps for any entry go on. Each record may take up
+  // to `most_room` bytes, one of the quick forms `quick_room`. The cursor,
+  // the counts and what `take` adds up stay in locals while records are
+  // written, which the compiler must otherwise assume they alias.
+  template <typename Take>
+  [[gnu::always_inline]] Taken take_quickly(std::size_t input_room, std::size_t quick_room,
+                                            std::size_t most_room, Take take) {
     std::uint64_t taken_in_all = 0;
+    const char* q = p_;
+    std::uint64_t ends = 0;
+    for (bool more = true; more;) {
+      typename Sink::Run run = sink_.run(RunLength * quick_room + most_room, most_room);
+      RunPairs pairs;
+      std::size_t taken = 0;
+      for (; taken < RunLength; ++taken) {
+        if (static_cast<std::size_t>(end_ - q) < input_room || !run.has_room()) break;
+        const char* field = Kernels::line_separators(q, ends);
+        if (field == nullptr) break;
+        q = field;
+        const char* stop = take(field, run, pairs, ends);
+        if (stop == nullptr) break;
+        q = stop;
+      }
+      sink_.end_run(run);
+      taken_in_all += taken;
+      // A run cut short by its room goes on in a new one; one that stopped
+      // for any other reason with too little room left finds so again.
+      more = taken == RunLength || !run.has_room();
+    }
+    p_ = q;
+    return {taken_in_all, ends};
+  }
+
+  // The 2D points of the usual form, in fast runs.
+  void read_points_quickly() {
     std::int32_t id = s_.id;
     const char* last_id = nullptr;
     entries::Box box;
     const std::size_t first_record = storage_size();
-    for (bool more = true; more;) {
-      RunRoom room(r_.text, RunLength * vector_record::QuickPointRecordRoom + vector_record::PointRecordRoom);
-      bool exports_form = false;
-      // Every pair read sets what its writing reads of these.
-      CoordinateText x_text;
-      CoordinateText y_text;
-      std::size_t taken = 0;
-      for (; taken < RunLength; ++taken) {
-        if (static_cast<std::size_t>(end_ - p) < PointRoom) break;
-        if (!room.holds(vector_record::PointRecordRoom)) break;
-        const char* field = Kernels::line_separators(p, line_ends);
-        if (field == nullptr) break;
-        p = field;
-        // The record copies the ID's own text: its value is made only where
-        // the text is not the record's (a leading zero) or may be out of
-        // range (eight digits or more), and for the run's last ID.
-        const char* id_stop = Values ? nullptr : id_of_few_digits(field);
-        if (id_stop == nullptr) id_stop = parse_id_quick(field, id);
-        if (id_stop == nullptr || class_of(*id_stop) != CharClass::Blank) break;
-        const char* x_start = Kernels::blanks(id_stop);
-        if (x_start == nullptr) break;
-        double x;
-        double y;
-        const char* stop = any_pair(x_start, x, x_text, y, y_text, exports_form);
-        if (stop == nullptr) break;
-        p = stop;
-        box.fold(x, y);
-        if constexpr (Values) {
-          entries::Box own;
-          own.fold(x, y);
-          r_.entries.push_back({id, 1, own, false, r_.coordinates.size()});
-          r_.coordinates.push_back(x);
-          r_.coordinates.push_back(y);
-        } else {
-          room.out = vector_record::write_point_record(room.out, field, id_stop, id, x, x_text, y, y_text);
-          last_id = field;
-        }
-      }
-      room.give_back(r_.text);
-      taken_in_all += taken;
-      more = taken == RunLength || room.ran_out;
-    }
-    p_ = p;
-    s_.line += line_ends;
-    if (taken_in_all == 0) return;
-    if (last_id != nullptr) parse_id_quick(last_id, id);
+    auto point = [&](const char* field, typename Sink::Run& run, RunPairs& pairs,
+                     std::uint64_t /*line_ends*/) -> const char* {
+      // The record copies the ID's own text: its value is made only where
+      // the text is not the record's (a leading zero) or may be out of
+      // range (eight digits or more), and for the run's last ID.
+      const char* id_stop = Sink::KeepsText ? id_of_few_digits(field) : nullptr;
+      if (id_stop == nullptr) id_stop = parse_id_quick(field, id);
+      if (id_stop == nullptr || class_of(*id_stop) != CharClass::Blank) return nullptr;
+      const char* x_start = Kernels::blanks(id_stop);
+      if (x_start == nullptr) return nullptr;
+      double x;
+      double y;
+      const char* stop = any_pair(x_start, x, pairs.x_text, y, pairs.y_text, pairs.exports_form);
+      if (stop == nullptr) return nullptr;
+      box.fold(x, y);
+      run.point(field, id_stop, id, x, pairs.x_text, y, pairs.y_text);
+      last_id = field;
+      return stop;
+    };
+    Taken taken =
+        take_quickly(PointRoom, vector_record::QuickPointRecordRoom, vector_record::PointRecordRoom, point);
+    s_.line += taken.line_ends;
+    if (taken.entries == 0) return;
+    if constexpr (Sink::KeepsText) parse_id_quick(last_id, id);
     s_.id = id;
     s_.point_spread = false;
-    s_.entries += taken_in_all;
-    r_.entries_done += taken_in_all;
-    r_.vertices += taken_in_all;
+    s_.entries += taken.entries;
+    r_.entries_done += taken.entries;
+    r_.vertices += taken.entries;
     r_.bounds.fold(box);
-    if constexpr (!Values) add_record_text(first_record);
+    sink_.end_points(first_record);
   }
 
-  // The same for the 2D vertices of a line after its second.
+  // The 2D vertices of a line after its second, in fast runs.
   [[gnu::noinline]] void read_vertices_quickly() {
-    const char* p = p_;
-    std::uint64_t line_ends = 0;
     std::uint64_t line_ends_at_last = 0;
-    std::uint64_t taken_in_all = 0;
     entries::Box box;
     Vertex last = s_.last;
-    for (bool more = true; more;) {
-      RunRoom room(r_.text, RunLength * vector_record::QuickVertexLineRoom + vector_record::VertexLineRoom);
-      bool exports_form = false;
-      // Every pair read sets what its writing reads of these.
-      CoordinateText x_text;
-      CoordinateText y_text;
-      std::size_t taken = 0;
-      for (; taken < RunLength; ++taken) {
-        if (static_cast<std::size_t>(end_ - p) < VertexRoom) break;
-        if (!room.holds(vector_record::VertexLineRoom)) break;
-        const char* field = Kernels::line_separators(p, line_ends);
-        if (field == nullptr) break;
-        p = field;
-        double x;
-        double y;
-        const char* stop = any_pair(field, x, x_text, y, y_text, exports_form);
-        if (stop == nullptr) break;
-        last = {x, y};
-        p = stop;
-        line_ends_at_last = line_ends;
-        box.fold(last.x, last.y);
-        if constexpr (Values) {
-          r_.coordinates.push_back(last.x);
-          r_.coordinates.push_back(last.y);
-        } else {
-          room.out = vector_record::write_vertex_line(room.out, last.x, x_text, last.y, y_text);
-        }
-      }
-      room.give_back(r_.text);
-      taken_in_all += taken;
-      more = taken == RunLength || room.ran_out;
-    }
-    p_ = p;
-    if (taken_in_all != 0) {
-      s_.vertices += taken_in_all;
-      r_.vertices += taken_in_all;
+    auto vertex = [&](const char* field, typename Sink::Run& run, RunPairs& pairs,
+                      std::uint64_t ends) -> const char* {
+      double x;
+      double y;
+      const char* stop = any_pair(field, x, pairs.x_text, y, pairs.y_text, pairs.exports_form);
+      if (stop == nullptr) return nullptr;
+      last = {x, y};
+      line_ends_at_last = ends;
+      box.fold(x, y);
+      run.vertex(x, pairs.x_text, y, pairs.y_text);
+      return stop;
+    };
+    Taken taken =
+        take_quickly(VertexRoom, vector_record::QuickVertexLineRoom, vector_record::VertexLineRoom, vertex);
+    if (taken.entries != 0) {
+      s_.vertices += taken.entries;
+      r_.vertices += taken.entries;
       Piece& part = piece();
-      part.vertices += taken_in_all;
+      part.vertices += taken.entries;
       part.box.fold(box);
       r_.bounds.fold(box);
       s_.last = last;
       s_.last_vertex_line = s_.line + line_ends_at_last;
     }
-    s_.line += line_ends;
+    s_.line += taken.line_ends;
   }
 
   const char* const begin_;
@@ -810,26 +889,23 @@ class Reader {
   const bool last_;
   const Layout& layout_;
   SpanResult& r_;
+  Sink sink_;
   SpanState s_;
   const char* const word_;
   std::string id_text_;
   std::string fewest_note_;
   // The vertices read go to the lead (the line began before the span) or
-  // to the open line; a line begun here has `header_room_` bytes in front
-  // of its vertex lines for its first line.
+  // to the open line.
   bool in_lead_ = false;
-  std::size_t header_room_ = 0;
-  // The digits of the last line's count, the most likely of the next.
-  std::size_t count_digits_ = 1;
 };
 
 template <typename Kernels>
 void read_with(std::string_view span, const SpanState& start, bool last, const Layout& layout,
                SpanResult& result) {
   if (layout.form == Form::Values)
-    Reader<Kernels, true>(span, start, last, layout, result).run();
+    Reader<Kernels, ValuesSink>(span, start, last, layout, result).run();
   else
-    Reader<Kernels, false>(span, start, last, layout, result).run();
+    Reader<Kernels, TextSink>(span, start, last, layout, result).run();
 }
 
 entry_kernels::KernelSet detected_kernels() {
