@@ -1,10 +1,6 @@
 #include "dialogue/dialogue.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +9,6 @@
 #include "console/screen.h"
 #include "console/utf8.h"
 #include "failure/run_end.h"
-#include "host/host_files.h"
 #include "host/input_source.h"
 #include "host/output_names.h"
 #include "state/conversion_state.h"
@@ -261,32 +256,18 @@ void ask_until_input_opens(SharedLine& shared) {
   }
 }
 
-// Why the outputs cannot be made in the directory their names lead to: it
-// is missing, or is no directory. Empty when they can; `directory` is the
-// directory as the names give it.
-std::string output_directory_problem(std::string& directory) {
-  std::size_t end = State.VecOutPath.find_last_of("\\/");
-  directory = State.VecOutPath.substr(0, std::max<std::size_t>(end, 1));
-  HostPath host = host_path_for(directory);
-  if (!host.error.empty()) return host.error;
-  struct stat info {};
-  if (host_files().stat(host.path.c_str(), &info) != 0) return std::strerror(errno);
-  if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
-  return {};
-}
-
 // The outputs' directory is checked as soon as it is named, as the input
 // is: the names are asked for again, and declining ends the run as the
 // failure to create the outputs would.
 void ask_until_output_directory_exists(SharedLine& shared) {
-  std::string directory;
-  for (std::string problem; !(problem = output_directory_problem(directory)).empty();) {
-    std::string message = directory;
-    if (problem == std::strerror(ENOTDIR))
-      message += " is not a directory!";
-    else
-      (message.insert(0, "The directory ") += " was not found! ") += problem;
-    ask_again(-1, message, shared, [&] { fail_not_opened(State.VecOutPath, problem, false); });
+  for (;;) {
+    std::size_t end = State.VecOutPath.find_last_of("\\/");
+    std::string directory = State.VecOutPath.substr(0, std::max<std::size_t>(end, 1));
+    DirectoryProblem problem = output_directory_problem(directory);
+    if (problem.reason.empty()) return;
+    std::string message = problem.missing ? "The directory " + directory + " was not found! " + problem.reason
+                                          : directory + " is not a directory!";
+    ask_again(-1, message, shared, [&] { fail_not_opened(State.VecOutPath, problem.reason, false); });
   }
 }
 

@@ -1,6 +1,8 @@
 #include "host/output_names.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "host/host_files.h"
 
@@ -44,6 +46,15 @@ bool names_existing_directory(std::string_view path) {
   HostPath host = host_path_for(path);
   FileStatus info{};
   return host.error.empty() && host_files().stat(host.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+DirectoryProblem output_directory_problem(std::string_view directory) {
+  HostPath host = host_path_for(directory);
+  if (!host.error.empty()) return {true, host.error};
+  FileStatus info{};
+  if (host_files().stat(host.path.c_str(), &info) != 0) return {true, std::strerror(errno)};
+  if (!S_ISDIR(info.st_mode)) return {false, std::strerror(ENOTDIR)};
+  return {};
 }
 
 bool names_special_file(std::string_view path) {

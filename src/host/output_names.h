@@ -38,6 +38,16 @@ bool names_directory(std::string_view path);
 // names), with or without a separator at its end.
 bool names_existing_directory(std::string_view path);
 
+// Why no output can be made in `directory` (a DOS name): `missing` with the
+// reason when it is not found (or not found alone, its name matching
+// several), or not `missing` when it is something other than a directory.
+// An empty reason: the outputs can go there.
+struct DirectoryProblem {
+  bool missing = false;
+  std::string reason;
+};
+DirectoryProblem output_directory_problem(std::string_view directory);
+
 // Whether an output argument names an existing file that is neither a
 // regular file nor a directory (/dev/null, a FIFO): its name would only
 // lead to files beside it, such as /dev/null.VEC.
