@@ -197,19 +197,22 @@ bool first_entry_is_polygon(InputFile& input, bool three_d) {
   return last_x != label_x || last_y != label_y;
 }
 
-bool only_entry_is_a_line(InputFile& input) {
+bool entries_are_lines(InputFile& input) {
   input.skip_separators();
-  int id_line = numbers_on_line(input);
-  if (id_line != 1 && id_line != 3) return false;
-  int vertex_lines = 0;
-  for (;;) {
+  do {
+    int id_line = numbers_on_line(input);
+    if (id_line != 1 && id_line != 3) return false;
+    int vertex_lines = 0;
+    for (;;) {
+      input.skip_separators();
+      if (input.at_end()) return false;
+      if (spells_end(input.ahead(3))) break;
+      if (numbers_on_line(input) != 2) return false;
+      ++vertex_lines;
+    }
+    if (vertex_lines < 2) return false;
+    input.pass_over_line();
     input.skip_separators();
-    if (input.at_end()) return false;
-    if (spells_end(input.ahead(3))) break;
-    if (numbers_on_line(input) != 2) return false;
-    ++vertex_lines;
-  }
-  input.pass_over_line();
-  input.skip_separators();
-  return vertex_lines >= 2 && input.at_end();
+  } while (!input.at_end());
+  return true;
 }

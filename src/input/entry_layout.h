@@ -44,9 +44,10 @@ bool first_entry_is_polygon(InputFile& input, bool three_d);
 // file's first lines hardly ever are.
 bool starts_like_a_line(std::string_view text, bool whole_input);
 
-// From the start of `input`, which it reads on: whether the input holds one
-// entry alone, laid out as a 2D line's or polygon's (a first line of one
-// number or three, then at least two lines of two numbers each, then END)
-// with only white space after its END. Read as points, such a file may come
-// out as points without a fault: it is a line file that lost its final END.
-bool only_entry_is_a_line(InputFile& input);
+// From the start of `input`, which it reads on: whether the input holds
+// entries laid out as 2D lines' or polygons' (a first line of one number or
+// three, then at least two lines of two numbers each, then END) and nothing
+// else, with only white space after the last END. Read as points, such a
+// file may come out as points without a fault, or fail far from the cause:
+// it is a line file that lost its final END.
+bool entries_are_lines(InputFile& input);

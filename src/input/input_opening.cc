@@ -55,8 +55,8 @@ std::unique_ptr<InputFile> second_reader() {
 // State.Polygons and State.ThreeD, unless the command line gave them.
 // Whether a line file holds polygons takes its whole first entry, which is
 // read on a copy of the input opened for the purpose, so that the input
-// itself stays at its start; so does whether a point file is a line that
-// lost its final END, which is refused.
+// itself stays at its start; so does whether a point file is a line file
+// that lost its final END, which is refused.
 void decide_layout(char kind) {
   InputFile& input = *State.Input;
   std::string_view start = input.ahead(InputFile::MaxFieldLength);
@@ -67,7 +67,7 @@ void decide_layout(char kind) {
   if (kind == 'P') {
     if (!State.GivenKind && starts_like_a_line(start, whole_input)) {
       std::unique_ptr<InputFile> copy = second_reader();
-      if (only_entry_is_a_line(*copy))
+      if (entries_are_lines(*copy))
         fail_at(input.name(), copy->line(), "the final END", "the end of the input", entries::LineFileHint);
     }
     State.ThreeD = three_d(EntryShape::Points);

@@ -311,9 +311,8 @@ const Malformed MalformedCases[] = {
      "final "
      "END)"},
     {"LineFileWithoutItsFinalEnd", "7\n1 2\n3 4\nEND\n8\n5 6\n7 8\nEND\n",
-     "4: expected the Y coordinate of point 2, found \"END\" (the file looks like a line file without its "
-     "final "
-     "END)"},
+     "9: expected the final END, found the end of the input (the file looks like a line file without its "
+     "final END)"},
     {"LongFieldIsCut", "1 2 " + std::string(100, '7') + "x\nEND\n",
      "1: expected the Y coordinate of point 1, found \"" + std::string(40, '7') + "...\""},
     {"FieldBeyondTheFieldLimit", "1 2 " + std::string(70'000, '7') + "\nEND\n",
@@ -362,8 +361,8 @@ const Malformed MalformedCases[] = {
      "1 2 3\n2 3 4\nEND\n",
      "1: expected the Z value of point 1, found the end of the line",
      {"--dimensions", "3"}},
-    // A line or a polygon alone, that lost its final END: as points it
-    // might read without a fault.
+    // Lines or polygons that lost their final END: as points they might
+    // read without a fault, or fail far from the cause.
     {"OneLineWithoutItsFinalEnd", "7\n1 2\n3 4\n5 6\n7 8\nEND\n",
      "7: expected the final END, found the end of the input (the file looks like a line file without its "
      "final "
@@ -373,8 +372,14 @@ const Malformed MalformedCases[] = {
      "final "
      "END)"},
     {"LineFileWithoutItsFinalEndWhoseEndFallsOnAnId", "7\n1 2\n3 4\n5 6\n7 8\nEND\n8\n1 2\n3 4\nEND\n",
-     "7: expected the end of the file after the closing END, found \"8\" (the file looks like a line file "
-     "without its final END)"},
+     "11: expected the final END, found the end of the input (the file looks like a line file without its "
+     "final END)"},
+    {"LinesWithoutTheirFinalEnd", "7\r\n10.5 20.25\r\n11.5 21.75\r\nEND\r\n8\r\n1.5 2.5\r\n3.5 4.5\r\nEND\r\n",
+     "9: expected the final END, found the end of the input (the file looks like a line file without its "
+     "final END)"},
+    {"PolygonsWithoutTheirFinalEnd", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2\n0 0\n5 0\n5 5\n0 0\nEND\n",
+     "13: expected the final END, found the end of the input (the file looks like a line file without its "
+     "final END)"},
     {"TwoVertexRing", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2\n0 0\n5 5\nEND\nEND\n",
      "9: the ring of polygon 2 has 2 vertices; a closed ring has at least 4"},
     {"LabelPointWithoutY", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2 7\n0 0\n5 0\n5 5\n0 0\nEND\nEND\n",
