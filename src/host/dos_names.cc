@@ -3,6 +3,7 @@
 // part that does not exist as written is looked up in its directory without
 // regard to case, so C:\DATA reaches nothing but ROADS.UNG reaches roads.ung.
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,17 @@ bool same_file(const std::string& a, const FileStatus& a_info, const std::string
 std::string name_in_directory(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string missing_directory(std::string_view dos_path) {
+  auto separator = std::find_if(dos_path.rbegin(), dos_path.rend(), is_path_separator);
+  if (separator == dos_path.rend()) return {};
+  std::string_view directory = dos_path.substr(0, static_cast<std::size_t>(dos_path.rend() - separator) - 1);
+  if (directory.empty()) return {};
+  HostPath host = host_path_for(directory);
+  FileStatus info{};
+  if (!host.error.empty() || host_files().stat(host.path.c_str(), &info) == 0) return {};
+  return errno == ENOENT || errno == ENOTDIR ? std::string(directory) : std::string();
 }
 
 std::string directory_of(const std::string& path) {

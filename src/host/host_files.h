@@ -105,6 +105,11 @@ inline bool is_path_separator(char ch) { return ch == '\\' || ch == '/'; }
 
 // The directory of a host path: "." for a bare name, "/" for one at the root.
 std::string directory_of(const std::string& path);
+// The directory part of `dos_path` as written, when the host has no such
+// directory: the reason a file in it can be neither opened nor created. An
+// empty text when it exists, when it cannot be told, and for a name
+// without one.
+std::string missing_directory(std::string_view dos_path);
 // The last part of a host path.
 std::string name_in_directory(const std::string& path);
 

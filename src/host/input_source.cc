@@ -173,14 +173,21 @@ int copy_of(int source, const InputRequest& request) {
   return copy.take();
 }
 
+// The input named on the command line was not opened: which of the names
+// it is, for arguments given the wrong way round, is said behind the reason.
+[[noreturn]] void not_opened(const InputRequest& request, const std::string& reason) {
+  bool named = request.descriptor < 0 && request.reopened == nullptr;
+  fail_not_opened(request.shown, named ? reason + " (the input)" : reason, false);
+}
+
 // Describes the input open on `fd`, or closes it and ends the run saying
 // why it cannot be.
 int described(int fd, FileStatus& info, const InputRequest& request) {
-  if (fd < 0) fail_not_opened(request.shown, std::strerror(errno), false);
+  if (fd < 0) not_opened(request, std::strerror(errno));
   if (host_files().fstat(fd, &info) != 0) {
     std::string reason = std::strerror(errno);
     host_files().close(fd);
-    fail_not_opened(request.shown, reason, false);
+    not_opened(request, reason);
   }
   return fd;
 }
@@ -202,7 +209,9 @@ int open_descriptor(const InputRequest& request, FileStatus& info, std::string& 
     return described(host_files().duplicate(request.descriptor), info, request);
   }
   HostPath host = host_path_for(request.shown);
-  if (!host.error.empty()) fail_not_opened(request.shown, host.error, false);
+  if (!host.error.empty()) not_opened(request, host.error);
+  std::string missing = missing_directory(request.shown);
+  if (!missing.empty()) not_opened(request, "The directory " + missing + " does not exist");
   host_path = host.path;
   // A FIFO is opened as any reader opens it, waiting for its writer; for
   // anything else O_NONBLOCK keeps a device from holding the open, and the
@@ -238,7 +247,7 @@ OpenedInput open_input_file(const InputRequest& request) {
     const char* reason = request.descriptor >= 0 && host_files().is_terminal(request.descriptor)
                              ? "It is a terminal: give the data through a pipe or a file."
                              : not_regular_reason(info.st_mode);
-    fail_not_opened(request.shown, reason, false);
+    not_opened(request, reason);
   }
   // A second reader's descriptor may share the first one's position.
   bool by_offset = request.reopened != nullptr;
@@ -248,6 +257,8 @@ OpenedInput open_input_file(const InputRequest& request) {
 std::string input_problem(const std::string& name) {
   HostPath host = host_path_for(name);
   if (!host.error.empty()) return host.error;
+  std::string missing = missing_directory(name);
+  if (!missing.empty()) return "The directory " + missing + " does not exist";
   FileStatus named{};
   if (host_files().stat(host.path.c_str(), &named) != 0) return std::strerror(errno);
   // A FIFO's open would wait for its writer: it is taken as it stands.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 
+#include "host/host_files.h"
 #include "input/kind_detection.h"
 #include "numbers/numbers.h"
 
@@ -138,7 +140,59 @@ bool coordinate_of(std::string_view field, double& value) {
   return parse_coordinate(field, value) == NumberStatus::Ok;
 }
 
+// Digits, one comma, digits, with an optional sign: "0,5".
+bool has_decimal_comma(std::string_view field) {
+  if (!field.empty() && (field[0] == '-' || field[0] == '+')) field.remove_prefix(1);
+  std::size_t comma = field.find(',');
+  if (comma == 0 || comma == std::string_view::npos || comma + 1 == field.size()) return false;
+  auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+  };
+  return digits(field.substr(0, comma)) && digits(field.substr(comma + 1));
+}
+
+// The fields of a line as its writer meant them: between blanks, tabs and
+// the like, a comma inside one.
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The first field with a decimal comma on `line`, when it has two fields or
+// more; empty otherwise.
+std::string_view decimal_comma_field(std::string_view line) {
+  std::string_view found;
+  int fields = 0;
+  for (auto at = std::find_if_not(line.begin(), line.end(), is_white); at != line.end();
+       at = std::find_if_not(at, line.end(), is_white)) {
+    auto field_end = std::find_if(at, line.end(), is_white);
+    std::string_view field(&*at, static_cast<std::size_t>(field_end - at));
+    if (found.empty() && has_decimal_comma(field)) found = field;
+    ++fields;
+    at = field_end;
+  }
+  return fields >= 2 ? found : std::string_view();
+}
+
 }  // namespace
+
+std::optional<DecimalComma> decimal_comma_up_to(const InputFile& input, std::uint64_t line) {
+  constexpr std::size_t Looked = std::size_t{1} << 20;
+  const std::size_t size = static_cast<std::size_t>(std::min<off_t>(input.byte_size(), Looked));
+  std::unique_ptr<char[]> buffer(new char[size == 0 ? 1 : size]);
+  ssize_t count = host_files().pread(input.descriptor(), buffer.get(), size, 0);
+  std::string_view text(buffer.get(), count > 0 ? static_cast<std::size_t>(count) : 0);
+  text = text.substr(0, text.find(CtrlZ));
+  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+  for (std::uint64_t number = 1; number <= line && !text.empty(); ++number) {
+    std::size_t end = text.find('\n');
+    std::string_view this_line = text.substr(0, end);
+    if (this_line.find('.') != std::string_view::npos) return std::nullopt;
+    std::string_view field = decimal_comma_field(this_line);
+    if (!field.empty()) return DecimalComma{number, std::string(field)};
+    // A line cut by the end of what was read is not looked at whole.
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
 
 bool first_entry_is_polygon(InputFile& input, bool three_d) {
   // The ID line: the ID and the label point, and nothing more.

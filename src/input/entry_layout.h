@@ -4,6 +4,9 @@
 // that the readers need not ask again entry by entry.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/input_file.h"
@@ -51,3 +54,14 @@ bool starts_like_a_line(std::string_view text, bool whole_input);
 // file may come out as points without a fault, or fail far from the cause:
 // it is a line file that lost its final END.
 bool entries_are_lines(InputFile& input);
+
+// A number written with a decimal comma ("0,5", as the locales that write
+// decimals so export them) on a line of two fields or more, among the lines
+// of the input up to `line` (within its first MiB), none of which holds a
+// full stop: its line and its text. A comma separates numbers in these
+// files, so such an input fails, if at all, far from the cause.
+struct DecimalComma {
+  std::uint64_t line = 0;
+  std::string text;
+};
+std::optional<DecimalComma> decimal_comma_up_to(const InputFile& input, std::uint64_t line);

@@ -15,6 +15,7 @@
 #include "host/retry.h"
 #include "host/usable_cpus.h"
 #include "input/chunk_workers.h"
+#include "input/entry_layout.h"
 #include "input/pending_line.h"
 #include "numbers/vector_records.h"
 #include "output/bounds.h"
@@ -66,6 +67,11 @@ class Binder {
     if (result.problem) {
       show_counts(result.entries_begun, written_ - result.entries_done);
       const entries::Problem& problem = *result.problem;
+      // A decimal comma reads as two numbers, and the fault it makes is
+      // found where the count goes wrong: the comma is the cause to name.
+      if (auto comma = decimal_comma_up_to(input_, problem.line))
+        fail_at(input_.name(), comma->line, "a number with a decimal point", "\"" + comma->text + "\"",
+                " (a decimal comma: a comma separates the numbers of an ungenerate file)");
       fail_at(input_.name(), problem.line, problem.expected, problem.found, problem.note);
     }
     vertices_ += result.vertices;

@@ -1,5 +1,6 @@
 #include "input/input_opening.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "host/input_source.h"
 #include "input/entry_layout.h"
 #include "input/kind_detection.h"
+#include "numbers/char_classes.h"
 #include "state/conversion_state.h"
 
 namespace {
@@ -33,10 +35,57 @@ std::unique_ptr<InputFile> open_input() {
   return std::move(opened.file);
 }
 
+// Whether `text` holds a byte that no text file has: a NUL, or a control
+// character other than white space and the Ctrl-Z of a DOS file's end.
+bool holds_binary(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char ch) {
+    auto byte = static_cast<unsigned char>(ch);
+    return byte < 0x20 && class_of(ch) == CharClass::Field && ch != CtrlZ;
+  });
+}
+
+// The last line of the input that is not blank, trimmed, as far as its last
+// few bytes hold it.
+std::string last_line_text(const InputFile& input) {
+  char tail[64];
+  off_t start = std::max<off_t>(0, input.byte_size() - static_cast<off_t>(sizeof tail));
+  ssize_t count = host_files().pread(input.descriptor(), tail, static_cast<std::size_t>(input.byte_size() - start),
+                                     start);
+  std::string_view text(tail, count > 0 ? static_cast<std::size_t>(count) : 0);
+  text = text.substr(0, text.find(CtrlZ));
+  std::size_t last = text.find_last_not_of(" \t\r\n\v\f");
+  if (last == std::string_view::npos) return {};
+  text = text.substr(0, last + 1);
+  std::size_t line_start = text.find_last_of('\n');
+  text = line_start == std::string_view::npos ? text : text.substr(line_start + 1);
+  std::size_t first = text.find_first_not_of(" \t\r\v\f");
+  return std::string(text.substr(first));
+}
+
+// Why an input whose last lines tell neither kind is no ungenerate file at
+// all, for the files most often given by mistake: an IDRISI vector file (an
+// output given as the input), a binary file, a text of other lines. An
+// empty text when it may be an ungenerate file that lost its END.
+std::string no_ungenerate_file(InputFile& input) {
+  std::string_view start = input.ahead(512);
+  if (holds_binary(start)) return "not an ungenerate file: it holds bytes that are no text";
+  std::string last = last_line_text(input);
+  if (last == "0 0") return "not an ungenerate file: its last line is 0 0, as an IDRISI vector file's is";
+  std::size_t first = start.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string_view::npos) return {};
+  char ch = start[first];
+  bool number_start = (ch >= '0' && ch <= '9') || ch == '-' || ch == '+' || ch == '.';
+  if (!number_start && !spells_end(start.substr(first, 3)))
+    return "not an ungenerate file: its first line does not begin with a number or END";
+  return {};
+}
+
 [[noreturn]] void refuse_tail(bool beyond_limit) {
-  std::string reason = beyond_limit ? "the last lines that are not blank do not begin within the last " +
-                                          std::to_string(TailLimit / (1024 * 1024)) + " MiB of the input"
-                                    : "the last line that is not blank must begin with END";
+  std::string other = no_ungenerate_file(*State.Input);
+  std::string reason = !other.empty()  ? other
+                       : beyond_limit ? "the last lines that are not blank do not begin within the last " +
+                                            std::to_string(TailLimit / (1024 * 1024)) + " MiB of the input"
+                                      : "the last line that is not blank must begin with END";
   fail_on_status_line("End of File reached...exiting program",
                       State.InPath + ": End of File reached...exiting program (" + reason + ")");
 }

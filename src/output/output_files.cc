@@ -24,14 +24,22 @@ StagedOutput& vector_file() {
   return *State.VecOutput;
 }
 
+// An output that cannot be created: which of the files it is, for arguments
+// given the wrong way round, is said behind the reason.
+[[noreturn]] void not_created(const std::string& path, const std::string& reason) {
+  fail_not_opened(path, reason + " (an output)", /*black_background=*/true);
+}
+
 std::unique_ptr<StagedOutput> create_output(const std::string& path) {
   HostPath host = host_path_for(path);
-  if (!host.error.empty()) fail_not_opened(path, host.error, /*black_background=*/true);
+  if (!host.error.empty()) not_created(path, host.error);
+  std::string missing = missing_directory(path);
+  if (!missing.empty()) not_created(path, "The directory " + missing + " does not exist");
   std::optional<FileIdentity> input;
   if (State.Input) input = FileIdentity{State.Input->info(), State.Input->host_path()};
   std::string reason;
   auto file = StagedOutput::create(path, host.path, input, reason);
-  if (!file) fail_not_opened(path, reason, /*black_background=*/true);
+  if (!file) not_created(path, reason);
   return file;
 }
 

@@ -639,7 +639,7 @@ INSTANTIATE_TEST_SUITE_P(
              .setup = "mkdir out && printf '1 2\\r\\nEND\\r\\n' >BAD.UNG",
              .status = 1,
              .files = {"BAD.UNG", "WELLS.UNG", "out", "out/WELLS.DVC", "out/WELLS.VEC"},
-             .err = "missing.ung was not opened! No such file or directory\n"
+             .err = "missing.ung was not opened! No such file or directory (the input)\n"
                     "missing.ung was skipped\n"
                     "BAD.UNG:2: expected the Y coordinate of point 1, found \"END\" (the file looks "
                     "like a line file without its final END)\n"
@@ -669,6 +669,67 @@ INSTANTIATE_TEST_SUITE_P(
              .files = {"WELLS.UNG", "a", "a/wells.ung", "out"},
              .err = "'WELLS.UNG' and 'a/wells.ung' would both be written as out/wells.VEC and "
                     "out/wells.DVC\n" + Try}),
+    CaseName);
+
+// Messages that point to the fix: which file was not opened, a missing
+// directory, a file that is no ungenerate file at all, a mistyped option.
+INSTANTIATE_TEST_SUITE_P(
+    Messages, CommandLineRun,
+    testing::Values(
+        Case{.name = "ArgumentsTheWrongWayRound",
+             .args = {"--span", "1", "--unit", "m", "OUT.UNG", "WELLS.UNG"},
+             .status = 1,
+             .files = Untouched,
+             .err = "OUT.UNG was not opened! No such file or directory (the input)\n"},
+        Case{.name = "InputInAMissingDirectory",
+             .args = {"--span", "1", "--unit", "m", "nodir/x.ung", "OUT.UNG"},
+             .status = 1,
+             .files = Untouched,
+             .err = "nodir/x.ung was not opened! The directory nodir does not exist (the input)\n"},
+        Case{.name = "OutputInAMissingDirectory",
+             .args = {"--span", "1", "--unit", "m", "WELLS.UNG", "no/dir/x.ung"},
+             .status = 1,
+             .files = Untouched,
+             .err = "no/dir/x.VEC was not opened! The directory no/dir does not exist (an output)\n"},
+        Case{.name = "OutputGivenAsTheInput",
+             .args = {"--dry-run", "W.VEC"},
+             .setup = "printf '1 1\\r\\n1.5 2.5\\r\\n0 0\\r\\n' >W.VEC",
+             .status = 1,
+             .files = {"W.VEC", "WELLS.UNG"},
+             .err = "W.VEC: End of File reached...exiting program (not an ungenerate file: its last line is 0 0, "
+                    "as an IDRISI vector file's is)\n"},
+        Case{.name = "DocumentationFileGivenAsTheInput",
+             .args = {"--dry-run", "W.DVC"},
+             .setup = "printf 'file title  : Conversion of W\\r\\n' >W.DVC",
+             .status = 1,
+             .files = {"W.DVC", "WELLS.UNG"},
+             .err = "W.DVC: End of File reached...exiting program (not an ungenerate file: its first line does "
+                    "not begin with a number or END)\n"},
+        Case{.name = "BinaryFileGivenAsTheInput",
+             .args = {"--dry-run", "W.vct"},
+             .setup = "printf '\\001\\000\\000\\000\\002\\000' >W.vct",
+             .status = 1,
+             .files = {"W.vct", "WELLS.UNG"},
+             .err = "W.vct: End of File reached...exiting program (not an ungenerate file: it holds bytes that "
+                    "are no text)\n"},
+        // A file that may be one, cut short: the END it lacks is named.
+        Case{.name = "UngenerateFileWithoutItsEnd",
+             .args = {"--dry-run", "W.UNG"},
+             .setup = "head -c 33 WELLS.UNG >W.UNG",
+             .status = 1,
+             .files = {"W.UNG", "WELLS.UNG"},
+             .err = "W.UNG: End of File reached...exiting program (the last line that is not blank must begin "
+                    "with END)\n"},
+        Case{.name = "MistypedLongOption",
+             .args = {"--verbos", "WELLS.UNG", "OUT.UNG"},
+             .status = 2,
+             .files = Untouched,
+             .err = "unknown option '--verbos': did you mean '--verbose'?\n" + Try},
+        Case{.name = "UnknownOptionFarFromAnyIsToldNone",
+             .args = {"--colour", "WELLS.UNG", "OUT.UNG"},
+             .status = 2,
+             .files = Untouched,
+             .err = "unknown option '--colour'\n" + Try}),
     CaseName);
 
 // A refused answer leaves the files that were under the output names as

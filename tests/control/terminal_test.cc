@@ -628,7 +628,7 @@ TEST_F(TerminalRun, APipedRunAtATerminalDrawsNothingAndDoesNotPause) {
   } cases[] = {
       {"converts", "printf '1\\nm\\n' | " + testing_support::kavlor_command({"WELLS.UNG", "out.ung"}), 0, ""},
       {"fails", testing_support::kavlor_command({"NOPE.UNG", "out.ung"}) + " </dev/null", 1,
-       "kavlor: NOPE.UNG was not opened! No such file or directory"},
+       "kavlor: NOPE.UNG was not opened! No such file or directory (the input)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -361,6 +361,23 @@ const Malformed MalformedCases[] = {
      "1 2 3\n2 3 4\nEND\n",
      "1: expected the Z value of point 1, found the end of the line",
      {"--dimensions", "3"}},
+    // A decimal comma reads as two numbers: the fault is where the count
+    // goes wrong, the cause where the comma stands.
+    {"DecimalCommaInAPointFile", "1 10,5 20,25\r\n2 3,5 4,5\r\nEND\r\n",
+     "1: expected a number with a decimal point, found \"10,5\" (a decimal comma: a comma separates the "
+     "numbers of an ungenerate file)"},
+    {"DecimalCommaOnAPolygonsIdLine", "1 0,5 1,5\n0 0\n10 0\n10 5\n0 0 7\nEND\nEND\n",
+     "1: expected a number with a decimal point, found \"0,5\" (a decimal comma: a comma separates the numbers "
+     "of an ungenerate file)"},
+    {"DecimalCommaOnALinesVertex", "1\n0 1\n-0,5 1\n10 0\nEND\nEND\n",
+     "3: expected a number with a decimal point, found \"-0,5\" (a decimal comma: a comma separates the "
+     "numbers of an ungenerate file)"},
+    // Commas that separate numbers, as some exports write them.
+    {"CommasBetweenNumbers", "1,10,20\n2,30,40\n3 4\nEND\n",
+     "4: expected the Y coordinate of point 3, found \"END\" (the file looks like a line file without its final "
+     "END)"},
+    {"CommaAfterAFullStop", "1 0.5 1,5\n0 0\n10 0\nEND\nEND\n",
+     "4: expected the Y coordinate of vertex 4 of line 1, found \"END\""},
     // Lines or polygons that lost their final END: as points they might
     // read without a fault, or fail far from the cause.
     {"OneLineWithoutItsFinalEnd", "7\n1 2\n3 4\n5 6\n7 8\nEND\n",

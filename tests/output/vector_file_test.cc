@@ -195,8 +195,9 @@ void open_as_input(const std::string& path) {
   State.Input = std::make_unique<InputFile>(fd, path, info);
 }
 
-// Each refusal names the path and the reason, ends the run with status 1,
-// and leaves the directory as it was.
+// Each refusal names the path, the reason and that it is an output (DIR in
+// the reason stands for the directory), ends the run with status 1, and
+// leaves the directory as it was.
 struct Refusal {
   const char* name;
   std::function<void(VectorFile&)> arrange;
@@ -213,7 +214,9 @@ TEST_P(OutputThatCannotBeCreated, IsRefusedWithTheReason) {
   std::vector<std::string> before = dir_.entries();
   EXPECT_EQ(testing_support::exit_status_of([] { Open_Out_File(); }), 1);
   std::string refused = c.vec_refused ? State.VecOutPath : State.DvcOutPath;
-  EXPECT_EQ(errors(), "kavlor: " + refused + " was not opened! " + c.reason + "\n");
+  std::string reason = c.reason;
+  if (reason.find("DIR") != std::string::npos) reason.replace(reason.find("DIR"), 3, dir_.path().string());
+  EXPECT_EQ(errors(), "kavlor: " + refused + " was not opened! " + reason + " (an output)\n");
   State.VecOutput.reset();  // as the driver does after a failure
   EXPECT_EQ(dir_.entries(), before);
 }
@@ -224,7 +227,7 @@ const Refusal Refusals[] = {
               State.VecOutPath = t.path("none/OUT.VEC");
               State.DvcOutPath = t.path("none/OUT.DVC");
             },
-            true, "No such file or directory"},
+            true, "The directory DIR/none does not exist"},
     Refusal{"OutputIsTheInput",
             [](VectorFile& t) {
               t.dir_.write("OUT.DVC", "1 1 1\r\nEND\r\n");
