@@ -1,8 +1,6 @@
 #include "control/driver.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -15,6 +13,7 @@
 #include "failure/run_end.h"
 #include "host/host_files.h"
 #include "host/output_names.h"
+#include "host/system.h"
 #include "input/input_opening.h"
 #include "input/line_reader.h"
 #include "input/point_reader.h"
@@ -66,10 +65,9 @@ int answer_without_run(const CommandLine& line, const console::Streams& streams)
 // files in the temporary directory, under a name of this process that
 // nothing is ever moved to.
 std::string unwritten_outputs_name() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  std::string directory = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : P_tmpdir;
+  std::string directory = temporary_directory();
   if (!is_path_separator(directory.back())) directory += '/';
-  return directory + "kavlor-check-" + std::to_string(::getpid());
+  return directory + "kavlor-check-" + std::to_string(process_number());
 }
 
 void name_files_from_arguments(const std::string& in_file, const std::string& out_file,

@@ -42,6 +42,8 @@ std::string temporary_directory() {
   return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : P_tmpdir;
 }
 
+unsigned long process_number() { return static_cast<unsigned long>(::getpid()); }
+
 namespace {
 
 enum class Disposition {

@@ -18,3 +18,7 @@ bool standard_streams_ready();
 
 // Where temporary files go when they cannot go beside the outputs.
 std::string temporary_directory();
+
+// A number of this process that no other running process has: for names
+// in a directory shared with other runs.
+unsigned long process_number();
