@@ -376,7 +376,8 @@ TEST_F(Dialogue, UnquotedNameWithABlankIsToldAboutTheQuotes) {
   };
   const Case cases[] = {
       // The path's second word answered the name's question.
-      {"c:\\my data\n\"c:\\my data\"\nroads.ung\ny\n", "C:\\MY\\DATA was not opened! No such file or directory",
+      {"c:\\my data\n\"c:\\my data\"\nroads.ung\ny\n",
+       "C:\\MY\\DATA was not opened! The directory C:\\MY does not exist",
        "If \"c:\\my data\" is one name, type it in double quotes.", "C:\\MY DATA\\ROADS.UNG"},
       // The name's second word waits for the next question, and is dropped.
       {"c:\\data\nmy data.gen\nc:\\data\nroads.ung\ny\n",
