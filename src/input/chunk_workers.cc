@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -25,18 +27,32 @@ std::vector<Chunk>& kept_slots() {
 
 }  // namespace
 
-ChunkWorkers::ChunkWorkers(int fd, unsigned threads, std::size_t slots, std::size_t chunk_bytes,
+ChunkWorkers::ChunkWorkers(int fd, unsigned threads, std::size_t spare_slots, std::size_t chunk_bytes,
                            const entries::Layout& layout)
     : fd_(fd), layout_(layout), slots_(std::move(kept_slots())) {
-  slots_.resize(slots);
-  for (Chunk& chunk : slots_) reserve(chunk, chunk_bytes);
   NewThreadsUninterrupted uninterrupted;
-  // A system that cannot start as many threads (a limit on processes or on
-  // the address space) gets fewer, or none.
+  start(threads, spare_slots, chunk_bytes);
+}
+
+// Thread after thread, each with its slot made first: a system that cannot
+// give as many (a limit on processes or on the address space) gets fewer
+// threads, or none, and the slots of those that started. Room for the rest
+// of the run is held meanwhile, so that the last thread to start leaves it.
+void ChunkWorkers::start(unsigned threads, std::size_t spare_slots, std::size_t chunk_bytes) {
+  std::unique_ptr<char[]> room(new (std::nothrow) char[RoomForTheRun]);
+  if (room == nullptr) threads = 0;
+  std::size_t reserved = 0;
   try {
-    for (unsigned n = 0; n < threads; ++n) threads_.emplace_back([this] { work(); });
+    for (unsigned n = 0; n < threads; ++n) {
+      std::size_t wanted = n + 1 + spare_slots;
+      if (slots_.size() < wanted) slots_.resize(wanted);
+      for (; reserved < wanted; ++reserved) reserve(slots_[reserved], chunk_bytes);
+      threads_.emplace_back([this] { work(); });
+    }
   } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
+  slots_.resize(threads_.empty() ? 0 : threads_.size() + spare_slots);
 }
 
 ChunkWorkers::~ChunkWorkers() {

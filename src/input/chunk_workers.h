@@ -45,10 +45,11 @@ struct ReadFailure {
 
 class ChunkWorkers {
  public:
-  // Up to `threads` workers reading the file open on `fd`, with `slots`
-  // chunks of about `chunk_bytes`. The workers block every asynchronous
-  // signal: the signals stay the main thread's, as in a run without workers.
-  ChunkWorkers(int fd, unsigned threads, std::size_t slots, std::size_t chunk_bytes,
+  // Up to `threads` workers reading the file open on `fd`, with a slot for
+  // a chunk of about `chunk_bytes` each and `spare_slots` more. The workers
+  // block every asynchronous signal: the signals stay the main thread's, as
+  // in a run without workers.
+  ChunkWorkers(int fd, unsigned threads, std::size_t spare_slots, std::size_t chunk_bytes,
                const entries::Layout& layout);
   ~ChunkWorkers();
   ChunkWorkers(const ChunkWorkers&) = delete;
@@ -64,6 +65,12 @@ class ChunkWorkers {
   Chunk& wait(std::uint64_t k);
 
  private:
+  // Address space left free by the threads and their slots for what the
+  // rest of the run allocates: the main thread's buffers, a long line's
+  // text or values held, records beyond what a slot keeps room for.
+  static constexpr std::size_t RoomForTheRun = std::size_t{4} << 20;
+
+  void start(unsigned threads, std::size_t spare_slots, std::size_t chunk_bytes);
   void work();
   void read(Chunk& chunk) const;
   void reserve(Chunk& chunk, std::size_t chunk_bytes) const;

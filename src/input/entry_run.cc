@@ -279,7 +279,7 @@ class ChunkCutter {
 // order, reading a chunk again where its guess does not stand.
 void read_in_chunks(InputFile& input, const entries::Layout& layout, entries::SpanState state,
                     unsigned threads, Binder& binder) {
-  ChunkWorkers workers(input.descriptor(), threads, threads + 2, chunk_size, layout);
+  ChunkWorkers workers(input.descriptor(), threads, 2, chunk_size, layout);
   if (workers.threads() == 0) {
     read_in_spans(input, layout, state, binder);
     return;

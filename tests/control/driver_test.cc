@@ -126,4 +126,37 @@ TEST(Driver, AnAddressSpaceTooSmallForTheRunFailsWithTheMemoryMessage) {
 #endif
 }
 
+// Under a limit on the address space the worker threads and their buffers
+// are made only as far as it allows, down to none: wherever the main thread
+// alone converts a large file, many threads asked for convert it too, to
+// the same bytes.
+TEST(Driver, AnAddressSpaceLimitGetsAsManyThreadsAsFit) {
+#ifdef KAVLOR_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any such limit";
+#else
+  ScratchDirectory dir;
+  std::string big;
+  char entry[96];
+  for (int i = 1; i <= 40'000; ++i)
+    big.append(entry, std::snprintf(entry, sizeof entry, "%d\r\n%d.5 1.25\r\n%d.75 2\r\nEND\r\n", i, i, i));
+  dir.write("BIG.UNG", big + "END\r\n");
+  auto convert = [&](const char* threads, int kib) {
+    return run_kavlor({"--threads", threads, "--span", "1", "--unit", "m", "BIG.UNG", "out.ung"}, "",
+                      dir.path(), "ulimit -v " + std::to_string(kib))
+        .exit_status;
+  };
+  int enough = 0;
+  for (int kib = 6000; kib <= 96000 && enough == 0; kib += 500)
+    if (convert("1", kib) == 0) enough = kib;
+  ASSERT_NE(enough, 0) << "no limit lets the file convert on one thread";
+  const std::string vec = dir.read("out.VEC");
+  // From no worker at all to a few, each with its stack and its slot.
+  for (int kib = enough; kib <= enough + 48000; kib += 2000) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    ASSERT_EQ(convert("16", kib), 0);
+    EXPECT_EQ(dir.read("out.VEC"), vec);
+  }
+#endif
+}
+
 }  // namespace
