@@ -97,6 +97,9 @@ class InputFile {
   void advance(std::size_t count) { cursor_ += count; }
   // Moves behind the next line end, or to the end of the input.
   void pass_over_line();
+  // Goes on from byte `offset` of the file, the start of line `line`, with
+  // nothing buffered: after others have read the file up to there.
+  void resume_at(std::int64_t offset, std::uint64_t line);
   // At the start of the input: moves over a byte-order mark.
   void pass_byte_order_mark() {
     if (position() == 0 && ahead(ByteOrderMark.size()) == ByteOrderMark) advance(ByteOrderMark.size());

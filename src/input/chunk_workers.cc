@@ -130,7 +130,7 @@ void ChunkWorkers::read(Chunk& chunk) const {
   chunk.size = ctrl_z == nullptr
                    ? got
                    : static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - chunk.bytes.get());
-  chunk.last = chunk.reaches_end || got < chunk.length || ctrl_z != nullptr;
+  chunk.last = got < chunk.length || ctrl_z != nullptr;
 }
 
 void ChunkWorkers::work() {

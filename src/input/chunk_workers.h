@@ -19,14 +19,14 @@
 #include "host/host_files.h"
 
 struct Chunk {
-  // Set by the writer: the bytes of the file to read, and whether they
-  // reach its end.
+  // Set by the writer: the bytes of the file to read, which end before the
+  // end the file had when it was opened.
   off_t offset = 0;
   std::size_t length = 0;
-  bool reaches_end = false;
   entries::SpanState guess;
   // Set by the worker: the characters read (up to a Ctrl-Z, which ends the
-  // input), whether the input ends with them, and what they hold.
+  // input), whether the input ends with them (at the Ctrl-Z, or where the
+  // file has become shorter), and what they hold.
   std::unique_ptr<char[]> bytes;
   std::size_t capacity = 0;
   std::size_t size = 0;

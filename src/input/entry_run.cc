@@ -204,21 +204,31 @@ class ChunkCutter {
         guess_(state),
         window_(new char[2 * Window]) {}
 
-  bool done() const { return start_ >= end_ && !first_; }
+  // Every chunk but the tail has been cut.
+  bool done() const { return at_tail_; }
+  // Where the tail begins, once done().
+  off_t tail() const { return start_; }
 
   // The next chunk: from the last cut to the first line end at or after
   // about chunk_size on (else the first blank; else, past any field the
-  // grammar takes, wherever), with the state guessed for it.
-  void next(Chunk& chunk) {
-    chunk.offset = start_;
-    chunk.guess = guess_;
+  // grammar takes, wherever), with the state guessed for it. False, and
+  // done(), when that chunk would reach the end the file had when it was
+  // opened: the tail is the main thread's, which reads it as far as the
+  // file then goes, as a run on one thread does.
+  bool next(Chunk& chunk) {
+    chunk.error = nullptr;
     off_t nominal = start_ + static_cast<off_t>(chunk_size);
     off_t cut = nominal >= end_ ? end_ : cut_after(nominal);
+    if (cut >= end_) {
+      at_tail_ = true;
+      return false;
+    }
+    chunk.offset = start_;
+    chunk.guess = guess_;
     chunk.length = static_cast<std::size_t>(cut - start_);
-    chunk.reaches_end = cut >= end_;
-    chunk.error = nullptr;
     start_ = cut;
-    first_ = false;
+    guess_ = next_guess_;
+    return true;
   }
 
  private:
@@ -254,29 +264,31 @@ class ChunkCutter {
         for (auto at = static_cast<std::size_t>(from - first); at < text.size(); ++at) {
           bool found = line_end ? text[at] == '\n' : class_of(text[at]) != CharClass::Field;
           if (!found) continue;
-          guess_ = entries::guess_state(text.substr(0, at + 1), layout_, guess_);
+          next_guess_ = entries::guess_state(text.substr(0, at + 1), layout_, guess_);
           return first + static_cast<off_t>(at) + 1;
         }
         from = first + static_cast<off_t>(got);
         first = from;
       }
     }
-    guess_ = entries::guess_state({}, layout_, guess_);
+    next_guess_ = entries::guess_state({}, layout_, guess_);
     return std::min(end_, nominal - 1 + Reach);
   }
 
   int fd_;
   off_t end_;
   off_t start_;
-  bool first_ = true;
+  bool at_tail_ = false;
   const entries::Layout& layout_;
   entries::SpanState guess_;
+  entries::SpanState next_guess_;
   std::unique_ptr<char[]> window_;
 };
 
 // Worker threads read the chunks, each from the state guessed for it; the
 // main thread cuts the input into them and joins their results in file
-// order, reading a chunk again where its guess does not stand.
+// order, reading a chunk again where its guess does not stand, and reads
+// the tail itself.
 void read_in_chunks(InputFile& input, const entries::Layout& layout, entries::SpanState state,
                     unsigned threads, Binder& binder) {
   ChunkWorkers workers(input.descriptor(), threads, 2, chunk_size, layout);
@@ -290,11 +302,16 @@ void read_in_chunks(InputFile& input, const entries::Layout& layout, entries::Sp
     while (!cutter.done() && submitted < k + workers.slots()) {
       Chunk& chunk = workers.slot(submitted);
       try {
-        cutter.next(chunk);
+        if (!cutter.next(chunk)) break;
       } catch (const ReadFailure&) {
         chunk.error = std::current_exception();
       }
       workers.submit(submitted++);
+    }
+    if (k == submitted) {
+      input.resume_at(cutter.tail(), state.line);
+      read_in_spans(input, layout, state, binder);
+      return;
     }
     Chunk& chunk = workers.wait(k);
     if (chunk.error) {

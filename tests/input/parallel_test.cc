@@ -5,12 +5,16 @@
 // first chunk, a middle one, its last, and at a chunk's first line.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/driver.h"
+#include "host/host_files.h"
 #include "input/entry_run.h"
 #include "support/headless.h"
 #include "support/numbers_of_any_size.h"
@@ -224,6 +228,39 @@ TEST_F(ParallelRun, AnInputOfManyChunksOfTheUsualSize) {
       EXPECT_TRUE(outcome.vec == expected.vec) << threads << ": the vector files differ";
       EXPECT_EQ(outcome.dvc, expected.dvc) << threads;
       EXPECT_GT(last_chunk_counts().chunks, 3u) << threads;
+    }
+  }
+}
+
+// Text that reaches the file while worker threads read it (appended behind
+// the final END as the first chunk is read) is read as one thread reads the
+// file as it then stands: a second coverage is a malformed input, blank
+// lines are none; with every thread count and in both formats.
+TEST_F(ParallelRun, TextAppendedWhileTheFileIsReadIsReadAsOneThreadReadsIt) {
+  const std::string form = lines(60, false, false, false);
+  const std::thread::id main_thread = std::this_thread::get_id();
+  for (const char* appended : {"1\r\n5 6\r\n7 8\r\nEND\r\nEND\r\n", "\r\n  \r\n"}) {
+    for (bool binary : {false, true}) {
+      SCOPED_TRACE(std::string(binary ? "vct, " : "vec, ") + (appended[0] == '1' ? "a coverage" : "blanks"));
+      for (const char* threads : {"2", "16"}) {
+        dir_.write("IN.UNG", form);
+        use_chunk_size(4096);
+        std::atomic<bool> grown = false;
+        host_files().pread = [&](int fd, void* buffer, size_t size, off_t offset) -> ssize_t {
+          if (std::this_thread::get_id() != main_thread && !grown.exchange(true)) {
+            std::ofstream(dir_.path() / "IN.UNG", std::ios::app | std::ios::binary) << appended;
+          }
+          return ::pread(fd, buffer, size, offset);
+        };
+        Outcome outcome = convert(threads, binary);
+        host_files() = real_host_files();
+        ASSERT_TRUE(grown) << threads << " threads: no chunk was read";
+        Outcome expected = convert("1", binary);
+        EXPECT_EQ(outcome.status, expected.status) << threads << " threads";
+        EXPECT_EQ(outcome.errors, expected.errors) << threads << " threads";
+        EXPECT_TRUE(outcome.vec == expected.vec) << threads << " threads: the vector files differ";
+        EXPECT_EQ(outcome.dvc, expected.dvc) << threads << " threads";
+      }
     }
   }
 }
