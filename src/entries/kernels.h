@@ -1,8 +1,9 @@
 // The kernels of the entry grammar's inner loops, each in two versions: one
-// with SSE2 (sixteen characters at a time) and one in portable code (eight
-// at a time in a 64-bit word), which give the same results. Which set the
-// grammar runs with is chosen once per run from what the processor has;
-// the portable set can be forced at build time (KAVLOR_SCALAR_KERNELS).
+// with the processor's vector instructions (sixteen characters at a time:
+// SSE2 on x86-64, NEON on little-endian aarch64) and one in portable code
+// (eight at a time in a 64-bit word), which give the same results. Which
+// set the grammar runs with is chosen once per run from what the processor
+// has; the portable set can be forced at build time (KAVLOR_SCALAR_KERNELS).
 #pragma once
 
 #include <bit>
@@ -13,6 +14,13 @@
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #define KAVLOR_VECTOR_KERNELS 1
+#define KAVLOR_SSE2_KERNELS 1
+#elif defined(__aarch64__) && defined(__ARM_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The NEON set takes a character's place in a register for its place in
+// memory, which holds on little-endian processors only.
+#include <arm_neon.h>
+#define KAVLOR_VECTOR_KERNELS 1
+#define KAVLOR_NEON_KERNELS 1
 #endif
 
 #include "numbers/char_classes.h"
@@ -178,6 +186,14 @@ inline constexpr auto CoordinateWeights = [] {
   }
   return table;
 }();
+
+}  // namespace vector_detail
+
+#endif
+
+#if defined(KAVLOR_SSE2_KERNELS)
+
+namespace vector_detail {
 
 // A coordinate's digits found, sixteen characters at a time, before its
 // value is made of them: the end of the number (null for another form), the
@@ -385,11 +401,214 @@ struct VectorKernels {
 
 #endif
 
+#if defined(KAVLOR_NEON_KERNELS)
+
+namespace vector_detail {
+
+// What SSE2's byte mask of a comparison gives, made NEON's way: each
+// 16-bit lane narrowed by a shift of four keeps four bits of each of its
+// two bytes, so the sixteen results fit one 64-bit word, character i in
+// bits 4i to 4i + 3.
+[[gnu::always_inline]] inline std::uint64_t nibble_mask(uint8x16_t comparison) {
+  return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(comparison), 4)), 0);
+}
+
+// The place of the first character whose comparison failed in a
+// nibble_mask (16 when none did).
+[[gnu::always_inline]] inline int first_clear(std::uint64_t nibbles) { return std::countr_zero(~nibbles) / 4; }
+
+[[gnu::always_inline]] inline uint8x16_t load16(const char* p) {
+  return vld1q_u8(reinterpret_cast<const std::uint8_t*>(p));
+}
+
+// The first n characters of sixteen: 16 - n bytes on in this table.
+inline constexpr std::uint8_t Prefix[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+[[gnu::always_inline]] inline uint8x16_t prefix(int n) { return vld1q_u8(Prefix + 16 - n); }
+
+// As the SSE2 set's: the digits' values, 0 beyond the number.
+struct ScannedDigits {
+  const char* stop;
+  int whole_digits;
+  int padding;
+  uint8x16_t values;
+};
+
+[[gnu::always_inline]] inline ScannedDigits scan_digits_by_vector(const char* p) {
+  uint8x16_t values = vsubq_u8(load16(p), vdupq_n_u8('0'));
+  std::uint64_t digit_bits = nibble_mask(vcleq_u8(values, vdupq_n_u8(9)));
+  int whole_digits = first_clear(digit_bits);
+  if (whole_digits > 7) return {nullptr, 0, 0, vdupq_n_u8(0)};
+  int end = whole_digits;
+  int padding = 0;
+  if (p[whole_digits] == '.') {
+    // The decimals end at a character that is not a digit, or at the end of
+    // the sixteen, which only seven whole digits and eight decimals reach.
+    int fraction_digits = first_clear(digit_bits >> (4 * (whole_digits + 1)));
+    if (fraction_digits > 8 || (whole_digits | fraction_digits) == 0) return {nullptr, 0, 0, vdupq_n_u8(0)};
+    end += 1 + fraction_digits;
+    if (end == 16 && is_digit(p[16])) return {nullptr, 0, 0, vdupq_n_u8(0)};
+    padding = fraction_digits <= 6 ? 1 + fraction_digits : -1;
+  } else if (whole_digits == 0) {
+    return {nullptr, 0, 0, vdupq_n_u8(0)};
+  }
+  return {p + end, whole_digits, padding, vandq_u8(values, prefix(end))};
+}
+
+// Each digit times its weight within its pair, the pairs' sums widened to
+// doubles and multiplied by the pairs' powers of ten, summed into two
+// halves of the mantissa: integers below 2^53 throughout, so exact in any
+// order, and the same sums as the SSE2 set's.
+[[gnu::always_inline]] inline float64x2_t mantissa_halves(const ScannedDigits& scanned) {
+  const PairWeights& weights = CoordinateWeights.by_whole_digits[scanned.whole_digits];
+  int16x8_t low = vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(scanned.values)));
+  int16x8_t high = vreinterpretq_s16_u16(vmovl_high_u8(scanned.values));
+  int32x4_t low_pairs = vpaddlq_s16(vmulq_s16(low, vld1q_s16(weights.within_pair)));
+  int32x4_t high_pairs = vpaddlq_s16(vmulq_s16(high, vld1q_s16(weights.within_pair + 8)));
+  auto doubles = [](int32x2_t pairs) { return vcvtq_f64_s64(vmovl_s32(pairs)); };
+  const double* of_pair = weights.of_pair;
+  return vaddq_f64(vaddq_f64(vmulq_f64(doubles(vget_low_s32(low_pairs)), vld1q_f64(of_pair)),
+                             vmulq_f64(doubles(vget_high_s32(low_pairs)), vld1q_f64(of_pair + 2))),
+                   vaddq_f64(vmulq_f64(doubles(vget_low_s32(high_pairs)), vld1q_f64(of_pair + 4)),
+                             vmulq_f64(doubles(vget_high_s32(high_pairs)), vld1q_f64(of_pair + 6))));
+}
+
+// As the SSE2 set's: one comparison finds the digits, and one division by
+// 10^8 of the mantissa rounds as strtod does.
+[[gnu::always_inline]] inline QuickCoordinate scan_coordinate_by_vector(const char* p) {
+  ScannedDigits scanned = scan_digits_by_vector(p);
+  if (scanned.stop == nullptr) return {};
+  return {scanned.stop, vaddvq_f64(mantissa_halves(scanned)) / 1e8, scanned.whole_digits, scanned.padding};
+}
+
+// As the SSE2 set's: the whole digits moved one place on, over the point,
+// and the sixteen digits made one integer by pairs, fours and eights, here
+// by multiplying the even places and adding the odd ones.
+[[gnu::always_inline]] inline const char* scan_scientific_by_vector(const char* first, const char* p,
+                                                                    double& magnitude, CoordinateText* text) {
+  uint8x16_t values = vsubq_u8(load16(p), vdupq_n_u8('0'));
+  std::uint64_t digit_bits = nibble_mask(vcleq_u8(values, vdupq_n_u8(9)));
+  int whole = first_clear(digit_bits);
+  if (whole < 1 || whole > 8 || p[whole] != '.') return nullptr;
+  int end = whole + 1 + first_clear(digit_bits >> (4 * (whole + 1)));
+  if (end == 16 && is_digit(p[16])) return nullptr;
+  uint8x16_t whole_part = vandq_u8(values, prefix(whole));
+  uint8x16_t decimals = vbicq_u8(vandq_u8(values, prefix(end)), prefix(whole + 1));
+  uint8x16_t lined = vorrq_u8(vextq_u8(vdupq_n_u8(0), whole_part, 15), decimals);
+  uint8x16_t pairs = vmlaq_u8(vuzp2q_u8(lined, lined), vuzp1q_u8(lined, lined), vdupq_n_u8(10));
+  uint16x8_t pairs16 = vmovl_u8(vget_low_u8(pairs));
+  uint16x8_t fours = vmlaq_u16(vuzp2q_u16(pairs16, pairs16), vuzp1q_u16(pairs16, pairs16), vdupq_n_u16(100));
+  uint32x4_t fours32 = vmovl_u16(vget_low_u16(fours));
+  uint32x4_t eights = vmlaq_u32(vuzp2q_u32(fours32, fours32), vuzp1q_u32(fours32, fours32), vdupq_n_u32(10'000));
+  std::uint64_t digits_value =
+      std::uint64_t{vgetq_lane_u32(eights, 0)} * 100'000'000 + vgetq_lane_u32(eights, 1);
+  auto mantissa = static_cast<double>(static_cast<std::int64_t>(digits_value));
+  const char* q = p + end;
+  int exponent = 0;
+  if ((*q | 0x20) == 'e') {
+    q = number_detail::read_exponent(q, exponent);
+    if (q == nullptr) return nullptr;
+  }
+  int scale = exponent + whole - 15;
+  if (scale < -22 || scale > 22) return nullptr;
+  magnitude = scale >= 0 ? mantissa * number_detail::ExactPowersOfTen[scale]
+                         : mantissa / number_detail::ExactPowersOfTen[-scale];
+  if (text != nullptr && !(whole == 1 && keep_fixed6_of_scientific(first, p, p + end, exponent, *text)))
+    text->keep_decimal(digits_value, scale);
+  return q;
+}
+
+}  // namespace vector_detail
+
+// The NEON set, the SSE2 set's steps in NEON's instructions.
+struct VectorKernels {
+  static constexpr const char* Name = "neon";
+
+  [[gnu::always_inline]] static const char* coordinate(const char* first, double& value,
+                                                       CoordinateText& text) {
+    return number_detail::parse_coordinate_quick<true, vector_detail::scan_coordinate_by_vector>(first, value,
+                                                                                                 &text);
+  }
+
+  // Both values made together, one division serving both.
+  [[gnu::always_inline]] static const char* pair(const char* first, double& x, CoordinateText& x_text,
+                                                 double& y, CoordinateText& y_text) {
+    using vector_detail::ScannedDigits;
+    bool x_negative = *first == '-';
+    const char* x_digits = first + x_negative;
+    ScannedDigits x_scan = vector_detail::scan_digits_by_vector(x_digits);
+    const char* x_stop = x_scan.stop;
+    if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
+    const char* y_start = blanks(x_stop);
+    if (y_start == nullptr) return nullptr;
+    bool y_negative = *y_start == '-';
+    const char* y_digits = y_start + y_negative;
+    ScannedDigits y_scan = vector_detail::scan_digits_by_vector(y_digits);
+    const char* y_stop = y_scan.stop;
+    if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
+    float64x2_t mantissas =
+        vpaddq_f64(vector_detail::mantissa_halves(x_scan), vector_detail::mantissa_halves(y_scan));
+    float64x2_t values = vdivq_f64(mantissas, vdupq_n_f64(1e8));
+    uint64x2_t signs = vcombine_u64(vcreate_u64(std::uint64_t{x_negative} << 63),
+                                    vcreate_u64(std::uint64_t{y_negative} << 63));
+    values = vreinterpretq_f64_u64(veorq_u64(vreinterpretq_u64_f64(values), signs));
+    x = vgetq_lane_f64(values, 0);
+    y = vgetq_lane_f64(values, 1);
+    number_detail::keep_text(first, x_digits, x_stop, x_scan.whole_digits, x_scan.padding, x_text);
+    number_detail::keep_text(y_start, y_digits, y_stop, y_scan.whole_digits, y_scan.padding, y_text);
+    return y_stop;
+  }
+
+  // A coordinate in the forms of double-precision exports, or null.
+  [[gnu::always_inline]] static const char* scientific(const char* first, double& value,
+                                                       CoordinateText* text = nullptr) {
+    bool negative = *first == '-';
+    double magnitude;
+    const char* stop =
+        vector_detail::scan_scientific_by_vector(first, first + (negative || *first == '+'), magnitude, text);
+    if (stop == nullptr) return nullptr;
+    value = negative ? -magnitude : magnitude;
+    return stop;
+  }
+
+  // As pass_blanks_between, the usual spaces in front of a number found
+  // sixteen at a time.
+  [[gnu::always_inline]] static const char* blanks(const char* p) {
+    std::uint64_t spaces = vector_detail::nibble_mask(vceqq_u8(vector_detail::load16(p), vdupq_n_u8(' ')));
+    if (spaces != ~std::uint64_t{0}) {
+      const char* first = p + vector_detail::first_clear(spaces);
+      if (class_of(*first) == CharClass::Field) return first;
+    }
+    return pass_blanks_between(p);
+  }
+
+  [[gnu::always_inline]] static const char* line_separators(const char* p, std::uint64_t& line_ends) {
+    uint8x16_t chars = vector_detail::load16(p);
+    uint8x16_t lf = vceqq_u8(chars, vdupq_n_u8('\n'));
+    uint8x16_t others = vorrq_u8(vceqq_u8(chars, vdupq_n_u8(' ')), vceqq_u8(chars, vdupq_n_u8('\r')));
+    std::uint64_t separators = vector_detail::nibble_mask(vorrq_u8(lf, others));
+    if (separators == ~std::uint64_t{0}) return nullptr;
+    // One bit a line end, the lowest of its character's four.
+    std::uint64_t lfs = vector_detail::nibble_mask(lf) & 0x1111'1111'1111'1111;
+    int bits_before = std::countr_zero(~separators);
+    std::uint64_t passed = lfs & ((std::uint64_t{1} << bits_before) - 1);
+    // Nearly always one line end, seldom more: no call for a count of bits.
+    line_ends += passed != 0;
+    if ((passed & (passed - 1)) != 0) [[unlikely]]
+      for (passed &= passed - 1; passed != 0; passed &= passed - 1) ++line_ends;
+    return p + bits_before / 4;
+  }
+};
+
+#endif
+
 // The kernel sets a run may use.
 enum class KernelSet { Scalar, Vector };
 
-// The set this run uses: the vector set where the processor has SSE2 and
-// the build does not force the portable one. Decided once.
+// The set this run uses: the vector set where the processor has SSE2 (or
+// NEON, which every aarch64 processor has) and the build does not force the
+// portable one. Decided once.
 KernelSet chosen_kernels();
 // For tests and benchmarks: makes every later run use `set` (Scalar always
 // works; Vector only where it was built and not forced off).

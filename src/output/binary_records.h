@@ -41,11 +41,12 @@ inline constexpr std::size_t PolygonHeadSize = 5 * ValueSize + 2 * CountSize;
 
 namespace detail {
 // `bits` as `Size` bytes, the lowest first: a copy where the host keeps them
-// in that order.
-template <std::size_t Size, typename Bits>
+// in that order, else byte by byte. `Host` is the host's byte order, given
+// here only by the tests, which run both ways on any host.
+template <std::size_t Size, std::endian Host = std::endian::native, typename Bits>
 inline char* write_little_endian(char* out, Bits bits) {
   static_assert(sizeof(Bits) == Size);
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (Host == std::endian::little) {
     std::memcpy(out, &bits, Size);
   } else {
     for (std::size_t at = 0; at < Size; ++at) out[at] = static_cast<char>((bits >> (8 * at)) & 0xFF);

@@ -68,8 +68,10 @@ TEST(Driver, OutputNameWithNothingBeforeItsExtensionFails) {
 // a MiB before it waits in a temporary file, and the buffers of a larger
 // input do not fit into it.
 TEST(Driver, RunningOutOfMemoryFailsWithAMessageAndLeavesNoFile) {
-#ifdef KAVLOR_SANITIZED
+#if defined(KAVLOR_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than any such limit";
+#elif defined(KAVLOR_EMULATED)
+  GTEST_SKIP() << "the limit bounds the emulator's own memory, not the program's: left to native builds";
 #else
   ScratchDirectory dir;
   dir.write("ONE.UNG", "1 1.25 2.25\r\nEND\r\n");
@@ -99,8 +101,10 @@ TEST(Driver, RunningOutOfMemoryFailsWithAMessageAndLeavesNoFile) {
 // ends the run like any other lack of memory: nothing is allocated before
 // the run begins, so the program never aborts.
 TEST(Driver, AnAddressSpaceTooSmallForTheRunFailsWithTheMemoryMessage) {
-#ifdef KAVLOR_SANITIZED
+#if defined(KAVLOR_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than any such limit";
+#elif defined(KAVLOR_EMULATED)
+  GTEST_SKIP() << "the limit bounds the emulator's own memory, not the program's: left to native builds";
 #else
   ScratchDirectory dir;
   dir.write("ONE.UNG", "1 1.25 2.25\r\nEND\r\n");

@@ -225,6 +225,9 @@ TEST_P(KilledProgram, AtEachSystemCallOfTheFinalMovesIsMendedByTheNextRun) {
     prepare();
     testing_support::TracedRun traced = testing_support::run_kavlor_killed_at(
         {"--span", "1", "--unit", "m", "IN.UNG", "OUT.UNG"}, root(), at);
+#if defined(KAVLOR_EMULATED)
+    if (!traced.traced) GTEST_SKIP() << "the emulator lets no program be traced: left to native builds";
+#endif
     if (!traced.traced) GTEST_SKIP() << "the kernel does not let this test trace the program";
     if (!traced.killed) {
       EXPECT_EQ(traced.exit_status, 0);

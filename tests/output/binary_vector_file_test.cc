@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -122,6 +124,26 @@ TEST(BinaryRecords, EachLayoutHasItsHandWorkedBytes) {
        One + Zero + Ten + Zero + Ten + "02 00 00 00 09 00 00 00 05 00 00 00 00 01 00 00 "},
   };
   for (const Case& c : cases) EXPECT_EQ(hex_of(c.written), hex_of(bytes(c.expected_hex))) << c.name;
+}
+
+// The copy a little-endian host makes and the bytes one by one of a
+// big-endian host write the same bytes.
+TEST(BinaryRecords, BothByteOrdersOfTheHostWriteTheSameBytes) {
+  using binary_record::detail::write_little_endian;
+  auto both = [](auto bits, const std::string& expected_hex, const char* what) {
+    constexpr std::size_t Size = sizeof bits;
+    char little[Size];
+    char big[Size];
+    write_little_endian<Size, std::endian::little>(little, bits);
+    write_little_endian<Size, std::endian::big>(big, bits);
+    EXPECT_EQ(hex_of({little, Size}), expected_hex) << what << ", as a little-endian host";
+    EXPECT_EQ(hex_of({big, Size}), expected_hex) << what << ", as a big-endian host";
+  };
+  both(std::uint32_t{0x01020304}, "04 03 02 01 ", "a count");
+  both(std::uint32_t{0xFFFFFFFE}, "fe ff ff ff ", "a count with every high bit");
+  both(std::bit_cast<std::uint64_t>(1000.5), ThousandAndAHalf, "a value");
+  both(std::bit_cast<std::uint64_t>(-99999.0), Island, "a negative value");
+  both(std::bit_cast<std::uint64_t>(2147483647.0), HighestId, "the highest ID");
 }
 
 using BinaryVectorFileRun = output_testing::OutputTest;
