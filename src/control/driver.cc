@@ -28,7 +28,7 @@
 namespace {
 
 void report_unwritable_output() {
-  console::error_message(std::string("standard output could not be written: ") + std::strerror(errno));
+  console::error_message(std::string("standard output could not be written: ") + error_text(errno));
 }
 
 // Help and version: text on standard output, which a script may have sent
@@ -75,8 +75,8 @@ void name_files_from_arguments(const std::string& in_file, const std::string& ou
   console::clrscr();
   State.InPath = in_file;
   if (in_file == "-") State.InputDescriptor = streams.in;
-  OutputArgument out =
-      out_file.empty() ? OutputArgument{unwritten_outputs_name(), {}} : output_argument_for(in_file, out_file);
+  OutputArgument out = out_file.empty() ? OutputArgument{unwritten_outputs_name(), {}}
+                                        : output_argument_for(in_file, out_file);
   if (!out.refusal.empty()) fail(out.refusal);
   OutputExtensions extensions = extensions_of(State.Format);
   OutputNames names = output_names(out.name, extensions.vector, extensions.documentation);
@@ -228,7 +228,8 @@ int run_each(const CommandLine& line, Reports& reports, const console::Streams& 
   }
   if (several)
     console::error_message(std::to_string(line.in_files.size() - failed) +
-                           (line.dry_run ? " checked, " : " converted, ") + std::to_string(failed) + " failed");
+                           (line.dry_run ? " checked, " : " converted, ") + std::to_string(failed) +
+                           " failed");
   return status;
 }
 

@@ -62,6 +62,7 @@ std::string ambiguity(std::string_view part, const std::vector<std::string>& mat
   return text;
 }
 
+#ifndef _WIN32
 // The spelling of `path` as the directory entries have it, each part
 // being the entry of that exact name or else the one entry that differs
 // from it only in case; empty when a part is spelt by neither (a file
@@ -80,12 +81,21 @@ std::string as_entries_spell(const std::string& path) {
   return spelt.empty() ? "/" : spelt;
 }
 
+#endif
+
 }  // namespace
 
 bool same_file(const std::string& a, const FileStatus& a_info, const std::string& b,
                const FileStatus& b_info) {
   if (a_info.st_dev != b_info.st_dev) return false;
   if (a_info.st_ino == b_info.st_ino) return true;
+#ifdef _WIN32
+  // A file's index is its own on every file system here, whatever the
+  // spelling of its name.
+  static_cast<void>(a);
+  static_cast<void>(b);
+  return false;
+#else
   // One file seen under two spellings shows the same size, times and mode.
   if (a_info.st_size != b_info.st_size || a_info.st_mode != b_info.st_mode ||
       a_info.st_mtim.tv_sec != b_info.st_mtim.tv_sec || a_info.st_mtim.tv_nsec != b_info.st_mtim.tv_nsec)
@@ -95,11 +105,7 @@ bool same_file(const std::string& a, const FileStatus& a_info, const std::string
   // A name the entries do not spell may be either: taken as the same file,
   // so that an input is never replaced.
   return a_spelt.empty() || b_spelt.empty() || a_spelt == b_spelt;
-}
-
-std::string name_in_directory(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+#endif
 }
 
 std::string missing_directory(std::string_view dos_path) {
@@ -111,12 +117,6 @@ std::string missing_directory(std::string_view dos_path) {
   FileStatus info{};
   if (!host.error.empty() || host_files().stat(host.path.c_str(), &info) == 0) return {};
   return errno == ENOENT || errno == ENOTDIR ? std::string(directory) : std::string();
-}
-
-std::string directory_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A part that exists as written is used as written, as the whole path is,

@@ -8,8 +8,8 @@
 // longest path the host takes can be an output's.
 // The calls keep the shape of the POSIX ones (descriptors, flags, errno);
 // each host implements them in a file of its own (posix_files.cc, with the
-// Linux-only calls where the build has them). No other file of the program
-// includes a header of the operating system.
+// Linux-only calls where the build has them; windows_files.cc). No other
+// file of the program includes a header of the operating system.
 #pragma once
 
 #include <fcntl.h>
@@ -21,8 +21,12 @@
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include "host/windows_shapes.h"
+#else
 // What the host tells of a file: struct stat's members the program reads.
 using FileStatus = struct stat;
+#endif
 
 // A host without Linux's unnamed files refuses an open that asks for one
 // (EOPNOTSUPP), as a Linux file system without them does.

@@ -10,6 +10,7 @@
 #include "failure/run_end.h"
 #include "host/host_files.h"
 #include "host/retry.h"
+#include "host/system.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ bool InputFile::fill(const char* keep) {
                         : host_files().read(fd_, data, wanted);
     });
     if (count < 0) {
-      fail_at(line_, std::string("the input cannot be read on from here: ") + std::strerror(errno));
+      fail_at(line_, std::string("the input cannot be read on from here: ") + error_text(errno));
     }
     read_offset_ += count;
     if (count == 0) input_ended_ = true;

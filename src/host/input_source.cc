@@ -87,7 +87,7 @@ class InputCopy {
   }
 
   [[noreturn]] void fail_here(int error_number) {
-    std::string reason = std::strerror(error_number);
+    std::string reason = error_text(error_number);
     if (!directory_.empty()) reason += " in " + shown(directory_);
     if (!full_directory_.empty()) reason += ", and the disk of " + shown(full_directory_) + " is full";
     fail_with(reason);
@@ -154,9 +154,9 @@ ssize_t read_waiting(int source, char* buffer, InputCopy& copy) {
   for (;;) {
     ssize_t got = retry_interrupted([&] { return host_files().read(source, buffer, CopyChunk); });
     if (got >= 0) return got;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) copy.fail_with(std::strerror(errno));
+    if (errno != EAGAIN && errno != EWOULDBLOCK) copy.fail_with(error_text(errno));
     if (retry_interrupted([&] { return host_files().wait_readable(source); }) < 0)
-      copy.fail_with(std::strerror(errno));
+      copy.fail_with(error_text(errno));
   }
 }
 
@@ -183,9 +183,9 @@ int copy_of(int source, const InputRequest& request) {
 // Describes the input open on `fd`, or closes it and ends the run saying
 // why it cannot be.
 int described(int fd, FileStatus& info, const InputRequest& request) {
-  if (fd < 0) not_opened(request, std::strerror(errno));
+  if (fd < 0) not_opened(request, error_text(errno));
   if (host_files().fstat(fd, &info) != 0) {
-    std::string reason = std::strerror(errno);
+    std::string reason = error_text(errno);
     host_files().close(fd);
     not_opened(request, reason);
   }
@@ -237,7 +237,7 @@ OpenedInput open_input_file(const InputRequest& request) {
     copied = true;
     host_path.clear();
     if (host_files().fstat(fd, &info) != 0) {
-      std::string reason = std::strerror(errno);
+      std::string reason = error_text(errno);
       host_files().close(fd);
       fail("The input " + request.shown + " could not be copied to a temporary file: " + reason);
     }
@@ -260,12 +260,12 @@ std::string input_problem(const std::string& name) {
   std::string missing = missing_directory(name);
   if (!missing.empty()) return "The directory " + missing + " does not exist";
   FileStatus named{};
-  if (host_files().stat(host.path.c_str(), &named) != 0) return std::strerror(errno);
+  if (host_files().stat(host.path.c_str(), &named) != 0) return error_text(errno);
   // A FIFO's open would wait for its writer: it is taken as it stands.
   if (read_once(named.st_mode)) return {};
   if (!S_ISREG(named.st_mode)) return not_regular_reason(named.st_mode);
   int fd = host_files().open(AT_FDCWD, host.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return error_text(errno);
   host_files().close(fd);
   return {};
 }

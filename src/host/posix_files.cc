@@ -149,3 +149,14 @@ HostFileCalls& host_files() {
   static HostFileCalls calls = real_host_files();
   return calls;
 }
+
+std::string name_in_directory(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string directory_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}

@@ -37,6 +37,8 @@ bool standard_streams_ready() {
   return true;
 }
 
+std::string error_text(int error_number) { return std::strerror(error_number); }
+
 std::string temporary_directory() {
   const char* tmpdir = std::getenv("TMPDIR");
   return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : P_tmpdir;

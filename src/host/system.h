@@ -16,6 +16,9 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 // one is opened on the null device first, and false means even that failed.
 bool standard_streams_ready();
 
+// What `error_number` (errno) means, in the words the messages give.
+std::string error_text(int error_number);
+
 // Where temporary files go when they cannot go beside the outputs.
 std::string temporary_directory();
 

@@ -13,6 +13,7 @@
 #include "failure/run_end.h"
 #include "host/host_files.h"
 #include "host/retry.h"
+#include "host/system.h"
 #include "host/usable_cpus.h"
 #include "input/chunk_workers.h"
 #include "input/entry_layout.h"
@@ -319,7 +320,7 @@ void read_in_chunks(InputFile& input, const entries::Layout& layout, entries::Sp
         std::rethrow_exception(chunk.error);
       } catch (const ReadFailure& failure) {
         input.fail_at(state.line, std::string("the input cannot be read on from here: ") +
-                                      std::strerror(failure.error_number));
+                                      error_text(failure.error_number));
       }
     }
     std::string_view span(chunk.bytes.get(), chunk.size);

@@ -10,6 +10,7 @@
 #include "host/host_files.h"
 #include "host/input_file.h"
 #include "host/retry.h"
+#include "host/system.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr std::size_t ChunkSize = 256 * 1024;
 void read_exactly(int fd, char* buffer, std::size_t length, off_t offset, std::string_view name) {
   ssize_t count = retry_interrupted([&] { return host_files().pread(fd, buffer, length, offset); });
   if (count == static_cast<ssize_t>(length)) return;
-  std::string reason = count < 0 ? std::strerror(errno) : "the file became shorter while it was read";
+  std::string reason = count < 0 ? error_text(errno) : "the file became shorter while it was read";
   fail(std::string(name) + ": the end of the file cannot be read: " + reason);
 }
 

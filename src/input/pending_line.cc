@@ -48,13 +48,13 @@ void PendingLine::clear() {
 void PendingLine::spill() {
   if (fd_ < 0) {
     fd_ = unnamed_spill_file();
-    if (fd_ < 0) fail_spilling(std::strerror(errno));
+    if (fd_ < 0) fail_spilling(error_text(errno).c_str());
   }
   std::string_view text = text_.text();
   while (!text.empty()) {
     ssize_t written = retry_interrupted(
         [&] { return host_files().pwrite(fd_, text.data(), text.size(), static_cast<off_t>(spilled_)); });
-    if (written <= 0) fail_spilling(written < 0 ? std::strerror(errno) : "nothing was written");
+    if (written <= 0) fail_spilling(written < 0 ? error_text(errno).c_str() : "nothing was written");
     spilled_ += static_cast<std::uint64_t>(written);
     text.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -74,7 +74,7 @@ void PendingLine::write_record(std::uint64_t vertices) {
     std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(Block, spilled_ - at));
     ssize_t got = retry_interrupted(
         [&] { return host_files().pread(fd_, block.get(), wanted, static_cast<off_t>(at)); });
-    if (got <= 0) fail_spilling(got < 0 ? std::strerror(errno) : "it became shorter");
+    if (got <= 0) fail_spilling(got < 0 ? error_text(errno).c_str() : "it became shorter");
     Records_Rite({block.get(), static_cast<std::size_t>(got)});
     at += static_cast<std::uint64_t>(got);
   }
