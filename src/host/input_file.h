@@ -41,8 +41,8 @@ class InputFile {
 
   // Identity of the opened file, so that an output path naming the input
   // itself can be refused.
-  dev_t device() const { return info_.st_dev; }
-  ino_t inode() const { return info_.st_ino; }
+  std::uint64_t device() const { return info_.st_dev; }
+  std::uint64_t inode() const { return info_.st_ino; }
   const FileStatus& info() const { return info_; }
   const std::string& host_path() const { return host_path_; }
   int descriptor() const { return fd_; }

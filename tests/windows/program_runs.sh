@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# kavlor.exe under Wine as a Windows user runs it: the command-line table
+# against the Linux build's answers, names outside ASCII and paths beyond 260
+# characters with drive letters and either separator, a run interrupted by
+# Ctrl-C (Wine gives the console's Ctrl-C to the program for a SIGINT), a
+# killed run whose leftovers the next run removes, and a target that another
+# program holds open.
+#   tests/windows/program_runs.sh LINUX_KAVLOR WINDOWS_KAVLOR_EXE HOLD_OPEN_EXE
+set -euo pipefail
+linux=$(realpath "${1:?the Linux build\'s kavlor}")
+windows=$(realpath "${2:?the Windows build\'s kavlor.exe}")
+hold_open=$(realpath "${3:?the Windows build\'s hold_open.exe}")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+if ! command -v wine >/dev/null; then
+  if [ -n "${KAVLOR_CI:-}" ]; then
+    echo "wine is missing" >&2
+    exit 1
+  fi
+  echo "skipped: wine is missing (Debian's wine64)"
+  exit 0
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all
+# Wine reads the arguments' bytes as UTF-8 in this locale.
+export LC_ALL=C.UTF-8
+failed=0
+# The prefix is made by the first run, which says so.
+wine "$windows" --version >/dev/null 2>&1
+
+fail() {
+  echo "FAILED: $*" >&2
+  failed=$((failed + 1))
+}
+
+# The Windows path of a Unix one: Wine's Z: drive is the root.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Runs kavlor.exe in `dir` with the arguments; its status in $status, its
+# outputs in $scratch/out and $scratch/err.
+run_windows() {
+  local dir=$1
+  shift
+  status=0
+  (cd "$dir" && wine "$windows" "$@" >"$scratch/out" 2>"$scratch/err") || status=$?
+}
+
+fresh() {
+  rm -rf "$1"
+  mkdir -p "$1"
+}
+
+# The command-line table: each line as the Linux build answers it.
+command_lines=(
+  ""
+  "--version"
+  "--help"
+  "-h"
+  "WELLS.UNG"
+  "--bogus WELLS.UNG OUT.UNG"
+  "--span WELLS.UNG OUT.UNG"
+  "--span 1 --unit furlong WELLS.UNG OUT.UNG"
+  "--format dxf --span 1 --unit m WELLS.UNG OUT.UNG"
+  "--span 1 --unit m NOSUCH.UNG OUT.UNG"
+  "--span 1 --unit m wells.ung OUT.UNG"
+  "--span 1 --unit m WELLS.UNG"
+  "--span 1 --unit m WELLS.UNG ROADS.UNG OUT"
+  "--dry-run WELLS.UNG"
+  "--dry-run --json WELLS.UNG"
+  "--span 1 --unit m --kind line WELLS.UNG OUT.UNG"
+  "--span 1 --unit m -v ROADS.UNG OUT.UNG"
+  "--span 2.5 --unit ft --format vct --ref-system utm-31n ROADS.UNG OUT.UNG"
+)
+for line in "${command_lines[@]}"; do
+  read -r -a arguments <<<"$line"
+  for side in linux windows; do
+    fresh "$scratch/$side"
+    cp "$root/samples/WELLS.UNG" "$root/samples/ROADS.UNG" "$scratch/$side/"
+    mkdir "$scratch/$side/OUT"
+    side_status=0
+    program=("$linux")
+    [ "$side" = windows ] && program=(wine "$windows")
+    # Standard input is empty: a line that would ask gets no answer.
+    (cd "$scratch/$side" && "${program[@]}" "${arguments[@]}" </dev/null >"$scratch/$side.out" 2>"$scratch/$side.err") ||
+      side_status=$?
+    echo "$side_status" >"$scratch/$side.status"
+  done
+  for what in status out err; do
+    cmp -s "$scratch/linux.$what" "$scratch/windows.$what" ||
+      fail "kavlor $line: standard ${what/status/exit status} differs: $(diff "$scratch/linux.$what" "$scratch/windows.$what" | head -4)"
+  done
+  diff -r "$scratch/linux" "$scratch/windows" >/dev/null || fail "kavlor $line: the files differ"
+done
+
+# Names outside ASCII, in a directory whose path is beyond 260 characters,
+# given with the drive letter and '\', with '/', and relative to a current
+# directory above it (which Windows keeps within 260 characters).
+deep="$scratch/données"
+below=""
+for part in 1 2 3 4 5 6; do below="${below:+$below/}répertoire-$part-ÆØÅ-日本語-$(printf '%040d' "$part")"; done
+top=$deep
+deep="$top/$below"
+mkdir -p "$deep"
+cp "$root/samples/ROADS.UNG" "$deep/ROUTES-été.UNG"
+expected="$scratch/expected"
+fresh "$expected"
+cp "$root/samples/ROADS.UNG" "$expected/IN.UNG"
+(cd "$expected" && "$linux" --span 1 --unit m IN.UNG IN.UNG)
+whole=$(windows_path "$deep/ROUTES-été.UNG")
+[ ${#whole} -gt 260 ] || fail "the deep path is only ${#whole} characters"
+for form in backslashes slashes relative; do
+  case $form in
+    backslashes) input=$whole ;;
+    slashes) input=${whole//\\//} ;;
+    relative) input="$below/ROUTES-été.UNG" ;;
+  esac
+  rm -f "$deep/ROUTES-été.VEC" "$deep/ROUTES-été.DVC"
+  run_windows "$top" --span 1 --unit m "$input" "$input"
+  [ "$status" -eq 0 ] || fail "a deep name ($form): exit status $status: $(cat "$scratch/err")"
+  cmp -s "$expected/IN.VEC" "$deep/ROUTES-été.VEC" || fail "a deep name ($form): the .VEC differs"
+  # The title holds the name as it was given, in UTF-8.
+  grep -qF "Conversion of $input"$'\r' "$deep/ROUTES-été.DVC" || fail "a deep name ($form): the title is not the name"
+done
+
+# Ctrl-C while the run waits for its data: nothing is left and the old pair
+# stays whole; the status is Linux's for SIGINT.
+fresh "$scratch/ctrl-c"
+printf 'old vector\r\n' >"$scratch/ctrl-c/OUT.VEC"
+printf 'old documentation\r\n' >"$scratch/ctrl-c/OUT.DVC"
+mkfifo "$scratch/feed"
+(cd "$scratch/ctrl-c" && exec wine "$windows" --span 1 --unit m - OUT.UNG <"$scratch/feed" 2>"$scratch/err") &
+program=$!
+exec 7>"$scratch/feed"
+printf ' 1 2.5 3.5\n' >&7
+sleep 2
+kill -INT "$program"
+status=0
+wait "$program" || status=$?
+exec 7>&-
+[ "$status" -eq 130 ] || fail "Ctrl-C: exit status $status: $(cat "$scratch/err")"
+[ "$(ls "$scratch/ctrl-c")" = $'OUT.DVC\nOUT.VEC' ] || fail "Ctrl-C left: $(ls -A "$scratch/ctrl-c")"
+[ "$(cat "$scratch/ctrl-c/OUT.VEC")" = $'old vector\r' ] || fail "Ctrl-C changed the old .VEC"
+
+# A run killed outright while it waits for the span, its outputs staged,
+# leaves them; the next run into the same names removes them and converts.
+fresh "$scratch/killed"
+cp "$root/samples/ROADS.UNG" "$scratch/killed/IN.UNG"
+mkfifo "$scratch/answers"
+(cd "$scratch/killed" && exec wine "$windows" IN.UNG OUT.UNG <"$scratch/answers" >/dev/null 2>&1) &
+program=$!
+exec 7>"$scratch/answers"
+for _ in $(seq 50); do
+  [ "$(ls -A "$scratch/killed" | wc -l)" -gt 1 ] && break
+  sleep 0.1
+done
+sleep 0.5
+kill -KILL "$program"
+wait "$program" || true
+exec 7>&-
+[ "$(ls -A "$scratch/killed" | wc -l)" -gt 1 ] || fail "the killed run had staged nothing"
+run_windows "$scratch/killed" --span 1 --unit m IN.UNG OUT.UNG
+[ "$status" -eq 0 ] || fail "after a killed run: exit status $status: $(cat "$scratch/err")"
+[ "$(ls -A "$scratch/killed")" = $'IN.UNG\nOUT.DVC\nOUT.VEC' ] || fail "after a killed run: $(ls -A "$scratch/killed")"
+
+# A target that another program holds open: a clear message, and neither
+# file of the old pair changed.
+fresh "$scratch/held"
+cp "$root/samples/WELLS.UNG" "$scratch/held/IN.UNG"
+printf 'old vector\r\n' >"$scratch/held/OUT.VEC"
+printf 'old documentation\r\n' >"$scratch/held/OUT.DVC"
+mkfifo "$scratch/hold"
+(cd "$scratch/held" && exec wine "$hold_open" OUT.VEC <"$scratch/hold" >"$scratch/held.said") &
+holder=$!
+exec 8>"$scratch/hold"
+for _ in $(seq 50); do
+  grep -q held "$scratch/held.said" 2>/dev/null && break
+  sleep 0.1
+done
+run_windows "$scratch/held" --span 1 --unit m IN.UNG OUT.UNG
+exec 8>&-
+wait "$holder" || true
+[ "$status" -eq 1 ] || fail "a target held open: exit status $status"
+grep -q "OUT.VEC.*in use by another program" "$scratch/err" || fail "a target held open: $(cat "$scratch/err")"
+[ "$(cat "$scratch/held/OUT.VEC")" = $'old vector\r' ] || fail "a target held open: the old .VEC changed"
+[ "$(cat "$scratch/held/OUT.DVC")" = $'old documentation\r' ] || fail "a target held open: the old .DVC changed"
+[ "$(ls -A "$scratch/held")" = $'IN.UNG\nOUT.DVC\nOUT.VEC' ] || fail "a target held open left: $(ls -A "$scratch/held")"
+
+[ "$failed" -eq 0 ] || exit 1
+echo "every run as expected"
