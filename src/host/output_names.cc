@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/host_files.h"
+#include "host/system.h"
 
 std::string_view last_part(std::string_view path) {
   auto separator = std::find_if(path.rbegin(), path.rend(), is_path_separator);
@@ -52,8 +53,8 @@ DirectoryProblem output_directory_problem(std::string_view directory) {
   HostPath host = host_path_for(directory);
   if (!host.error.empty()) return {true, host.error};
   FileStatus info{};
-  if (host_files().stat(host.path.c_str(), &info) != 0) return {true, std::strerror(errno)};
-  if (!S_ISDIR(info.st_mode)) return {false, std::strerror(ENOTDIR)};
+  if (host_files().stat(host.path.c_str(), &info) != 0) return {true, error_text(errno)};
+  if (!S_ISDIR(info.st_mode)) return {false, error_text(ENOTDIR)};
   return {};
 }
 

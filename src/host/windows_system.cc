@@ -7,8 +7,8 @@
 
 #include <bit>
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,6 +70,8 @@ std::string temporary_directory() {
   if (directory.size() > 3 && directory.back() == L'\\') directory.pop_back();
   return to_utf8(directory);
 }
+
+unsigned long process_number() { return GetCurrentProcessId(); }
 
 unsigned usable_cpus() {
   static const unsigned cpus = [] {
