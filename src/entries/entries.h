@@ -163,7 +163,7 @@ struct SpanTally {
   bool lead_closed = false;
   std::int32_t lead_id = 0;
   std::uint64_t lead_vertices = 0;  // the entry's whole count, when closed
-  // A polygon's lead read from a guessed state: its last vertex and line.
+  // A lead read from a guessed state: its last vertex and line.
   Vertex lead_last;
   std::uint64_t lead_last_line = 0;
   // Set by continue_from: the lead's ring did not close and is closed by
@@ -181,6 +181,10 @@ struct SpanTally {
   std::uint64_t entries_done = 0;   // records closed in the span (the lead's too)
   std::uint64_t vertices = 0;       // vertices (points) in the span's records
   std::uint64_t rings_closed = 0;   // polygons' rings closed by repeating their first vertex
+  // Lines of a line file that are no closed ring of 4 vertices or more: a
+  // file without any may be a polygon export whose ID lines lack the label
+  // point.
+  std::uint64_t open_lines = 0;
   std::uint64_t line_ends = 0;
   SpanState end;
   std::optional<Problem> problem;

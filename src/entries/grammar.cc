@@ -311,14 +311,17 @@ class Reader {
 
   // The closing END of a line. A polygon's ring that does not close is
   // closed by repeating its first vertex, as the readers of these exports
-  // do; a ring too short to be one even then is refused. The record is
-  // then complete.
+  // do; a ring too short to be one even then is refused. A line that is no
+  // closed ring is counted. The record is then complete.
   Went close_line() {
-    if (layout_.polygons && in_lead_ && s_.guessed) {
+    if (in_lead_ && s_.guessed) {
       // Its first vertex is not known here: continue_from checks the ring.
       r_.lead_last = s_.last;
       r_.lead_last_line = s_.last_vertex_line;
-    } else if (layout_.polygons) {
+    } else if (!layout_.polygons) {
+      bool ring = s_.vertices >= 4 && s_.last.x == s_.first.x && s_.last.y == s_.first.y;
+      if (!ring) ++r_.open_lines;
+    } else {
       bool closed = s_.last.x == s_.first.x && s_.last.y == s_.first.y;
       if (s_.vertices < (closed ? 4U : 3U))
         return fail(s_.last_vertex_line, {}, {},
@@ -775,16 +778,17 @@ SpanState guess_state(std::string_view before, const Layout& layout, const SpanS
 namespace {
 
 // A line whose lead closes it in the span, read from a guess of how many
-// vertices came before: its whole count, and for a polygon the check of
-// its ring, which needs the first vertex. Whether the lead stands.
+// vertices came before: its whole count, and the check of its ring, which
+// needs the first vertex. Whether the lead stands.
 bool close_lead(SpanResult& result, const SpanState& guessed, const SpanState& actual, const Layout& layout) {
   std::uint64_t whole = actual.vertices + (result.lead_vertices - guessed.vertices);
+  // A lead of no vertices ends the line whose last vertex came before.
+  Vertex last = result.lead.vertices == 0 ? actual.last : result.lead_last;
+  bool closed = last.x == actual.first.x && last.y == actual.first.y;
+  if (!layout.polygons && !(closed && whole >= 4)) ++result.open_lines;
   // A ring that does not close is closed by repeating its first vertex,
   // which the writer adds behind the lead.
   if (layout.polygons) {
-    // A lead of no vertices ends the line whose last vertex came before.
-    Vertex last = result.lead.vertices == 0 ? actual.last : result.lead_last;
-    bool closed = last.x == actual.first.x && last.y == actual.first.y;
     if (whole < (closed ? 4U : 3U)) return false;
     if (!closed) {
       result.lead_repeats_first = true;

@@ -77,6 +77,7 @@ class Binder {
     }
     vertices_ += result.vertices;
     rings_closed_ += result.rings_closed;
+    open_lines_ += result.open_lines;
     show_counts(written_, written_);
     if (binary_ != nullptr)
       write_values(result);
@@ -90,6 +91,10 @@ class Binder {
     State.FeatureCount = written_;
     State.VertexCount = vertices_;
     if (rings_closed_ != 0) console::error_message(input_.name() + ": " + closed_rings_note(rings_closed_));
+    // Told as a line file, since no ID line held a label point.
+    if (!points_ && !polygons_ && !State.GivenKind && written_ != 0 && open_lines_ == 0)
+      console::error_message(input_.name() + ": every line is a closed ring of 4 vertices or more: it may be a "
+                             "polygon export, which --kind polygon reads as polygons");
     if (!bounds_.empty()) Fold_Bounds(bounds_.min_x, bounds_.min_y, bounds_.max_x, bounds_.max_y);
   }
 
@@ -157,6 +162,7 @@ class Binder {
   const bool polygons_;
   BinaryVectorFile* const binary_;
   std::uint64_t rings_closed_ = 0;
+  std::uint64_t open_lines_ = 0;
   PendingLine pending_;
   entries::Box bounds_;
   std::uint64_t written_ = 0;

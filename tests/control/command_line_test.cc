@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,6 +58,22 @@ const std::vector<std::string> Untouched = {"WELLS.UNG"};
 
 std::string span_and_unit(const char* span, const char* unit) {
   return std::string("coord. span :   ") + span + "\r\ncoord. unit : " + unit + "\r\n";
+}
+
+// A shell command that writes `text` byte for byte into `name`.
+std::string written(const std::string& name, const std::string& text) {
+  std::string format;
+  for (char ch : text) {
+    auto byte = static_cast<unsigned char>(ch);
+    if (byte >= ' ' && byte < 0x7f && ch != '\'' && ch != '\\' && ch != '%') {
+      format += ch;
+    } else {
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "\\%03o", byte);
+      format += octal;
+    }
+  }
+  return "printf '" + format + "' >" + name;
 }
 
 std::vector<std::string> all_entries(const std::filesystem::path& root) {
@@ -669,6 +686,55 @@ INSTANTIATE_TEST_SUITE_P(
              .files = {"WELLS.UNG", "a", "a/wells.ung", "out"},
              .err = "'WELLS.UNG' and 'a/wells.ung' would both be written as out/wells.VEC and "
                     "out/wells.DVC\n" + Try}),
+    CaseName);
+
+// Polygon exports whose ID lines hold the ID alone read as line files of
+// closed rings: the run says that they may be polygons, and how to read them
+// so. A line file of closed and open lines says nothing.
+const std::string PolygonHint =
+    "R.UNG: every line is a closed ring of 4 vertices or more: it may be a polygon export, which --kind "
+    "polygon reads as polygons\n";
+const std::vector<std::string> RingsConverted = {"OUT.DVC", "OUT.VEC", "R.UNG", "WELLS.UNG"};
+
+INSTANTIATE_TEST_SUITE_P(
+    PolygonExports, CommandLineRun,
+    testing::Values(
+        Case{.name = "ClosedRingsWithoutLabelPoints",
+             .args = {"--span", "1", "--unit", "m", "R.UNG", "OUT.UNG"},
+             .setup = written("R.UNG", crlf({"1", "0 0", "10 0", "10 5", "0 0", "END", "2", "1 1", "2 1", "2 2",
+                                             "1 1", "END", "END"})),
+             .files = RingsConverted,
+             .err = PolygonHint,
+             .dvc = {"object type : line\r\n"}},
+        Case{.name = "ClosedRingsWithLineFeedsAndCtrlZ",
+             .args = {"--span", "1", "--unit", "m", "R.UNG", "OUT.UNG"},
+             .setup = written("R.UNG", "1\n0 0\n10 0\n10 5\n0 0\nEND\nEND\n\x1a"),
+             .files = RingsConverted,
+             .err = PolygonHint},
+        Case{.name = "ClosedRingsIn3D",
+             .args = {"--span", "1", "--unit", "m", "R.UNG", "OUT.UNG"},
+             .setup = written("R.UNG", crlf({"1", "0 0 5", "10 0 5", "10 5 5", "0 0 5", "END", "END"})),
+             .files = RingsConverted,
+             .err = "R.UNG: 3D input: Z values dropped\n" + PolygonHint},
+        Case{.name = "ClosedRingsWithLabelPointsArePolygons",
+             .args = {"--span", "1", "--unit", "m", "R.UNG", "OUT.UNG"},
+             .setup = written("R.UNG", crlf({"1 5 2", "0 0", "10 0", "10 5", "0 0", "END", "END"})),
+             .files = RingsConverted,
+             .dvc = {"object type : polygon\r\n"}},
+        Case{.name = "ClosedRingsGivenAsLines",
+             .args = {"--kind", "line", "--span", "1", "--unit", "m", "R.UNG", "OUT.UNG"},
+             .setup = written("R.UNG", crlf({"1", "0 0", "10 0", "10 5", "0 0", "END", "END"})),
+             .files = RingsConverted,
+             .dvc = {"object type : line\r\n"}},
+        Case{.name = "StreamNetworkWithALoop",
+             .args = {"--span", "1", "--unit", "m", "R.UNG", "OUT.UNG"},
+             .setup = written("R.UNG", crlf({"1", "0 0", "10 0", "10 5", "0 0", "END", "2", "0 0", "-5 -5",
+                                             "END", "END"})),
+             .files = RingsConverted},
+        Case{.name = "ClosedLineOfThreeVertices",
+             .args = {"--span", "1", "--unit", "m", "R.UNG", "OUT.UNG"},
+             .setup = written("R.UNG", crlf({"1", "0 0", "10 0", "0 0", "END", "END"})),
+             .files = RingsConverted}),
     CaseName);
 
 // Messages that point to the fix: which file was not opened, a missing

@@ -30,6 +30,7 @@ struct Joined {
   std::uint64_t entries_done = 0;
   std::uint64_t vertices = 0;
   std::uint64_t rings_closed = 0;
+  std::uint64_t open_lines = 0;
   std::int32_t last_id = 0;
   std::optional<entries::Problem> problem;
   entries::Phase phase = entries::Phase::EntryStart;
@@ -55,6 +56,7 @@ struct Joined {
     EXPECT_EQ(entries_done, other.entries_done) << where;
     EXPECT_EQ(vertices, other.vertices) << where;
     EXPECT_EQ(rings_closed, other.rings_closed) << where;
+    EXPECT_EQ(open_lines, other.open_lines) << where;
     EXPECT_EQ(last_id, other.last_id) << where;
     EXPECT_EQ(phase, other.phase) << where;
   }
@@ -107,6 +109,7 @@ Joined read_in_spans(const std::string& input, const std::vector<std::size_t>& c
     joined.entries_done += result.entries_done;
     joined.vertices += result.vertices;
     joined.rings_closed += result.rings_closed;
+    joined.open_lines += result.open_lines;
     if (result.problem) {
       joined.problem = result.problem;
       return joined;
@@ -233,6 +236,8 @@ const Case Cases[] = {
     {"lines", long_line(40, " ") + long_line(3, "\n") + "7 1 2 3 4\nEND\nEND\n", lines()},
     {"lines 3D", "7\n10,20,1\n10.5,21.25,2\nEND\n8\n0 0 3\n\n1 -1 4\nEND\nEND\n", lines_3d()},
     {"line file of no lines", "END\nEND\n\n", lines()},
+    {"closed rings read as lines", "1\n0 0\n5 0\n5 5\n0 0\nEND\n2\n1 1\n2 1\n1 1\nEND\n3\n0 0\n1 0\n1 1\n0 0.5\nEND\nEND\n",
+     lines()},
     {"polygons", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 5\n0 0\nEND\n-99999\n1 1\n1 2\n2 2\n1 1\nEND\nEND\n",
      polygons()},
     // Problems in the first, a middle and the last line, and behind the END.

@@ -125,6 +125,27 @@ std::string lines(int count, bool spread, bool three_d, bool polygons) {
   return text + "END" + line_end(random);
 }
 
+// Closed rings with the ID alone on the ID line, as polygon exports without
+// label points write them: a line file whose every line is a closed ring;
+// `open_at` leaves that line open.
+std::string rings(int count, int open_at = 0) {
+  std::mt19937_64 random(count + 2);
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    text += std::to_string(n) + line_end(random);
+    std::size_t vertices = 4 + random() % (n % 9 == 0 ? 3000 : 40);
+    std::string first;
+    for (std::size_t v = 0; v < vertices; ++v) {
+      std::string vertex = coordinate(random) + blank(random) + coordinate(random);
+      if (v == 0) first = vertex;
+      if (v + 1 == vertices && n != open_at) vertex = first;
+      text += vertex + line_end(random);
+    }
+    text += "END" + line_end(random);
+  }
+  return text + "END" + line_end(random);
+}
+
 struct Form {
   const char* name;
   std::string text;
@@ -140,6 +161,7 @@ const std::vector<Form>& forms() {
       {"lines 3D", lines(30, false, true, false)},
       {"polygons", lines(50, false, false, true)},
       {"polygons 3D", lines(30, false, true, true)},
+      {"rings without label points", rings(50)},
   };
   return all;
 }
@@ -189,6 +211,23 @@ TEST_F(ParallelRun, EveryChunkingGivesWhatOneThreadGives) {
           }
         }
       }
+    }
+  }
+}
+
+// Whether every line is a closed ring is told across chunks as on one
+// thread, a ring's first vertex in one chunk and its last in another.
+TEST_F(ParallelRun, PolygonExportHintIsTheSameInChunks) {
+  const std::string hint = "every line is a closed ring of 4 vertices or more";
+  for (int open_at : {0, 1, 25, 50}) {
+    dir_.write("IN.UNG", rings(50, open_at));
+    use_chunk_size(0);
+    Outcome expected = convert("1");
+    ASSERT_EQ(expected.status, 0) << expected.errors;
+    EXPECT_EQ(expected.errors.find(hint) != std::string::npos, open_at == 0) << expected.errors;
+    for (std::size_t chunk : {std::size_t{24}, std::size_t{700}, std::size_t{8192}}) {
+      use_chunk_size(chunk);
+      EXPECT_EQ(convert("5").errors, expected.errors) << "line " << open_at << " open, chunks of " << chunk;
     }
   }
 }

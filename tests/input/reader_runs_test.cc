@@ -164,7 +164,9 @@ const Accepted AcceptedCases[] = {
     // Line files that look a little like polygon files stay line files.
     {"FirstVertexOnTheIdLineOfAClosedLine", "7 0 0\n1 0\n1 1\n0 1\n0 0\nEND\nEND\n",
      crlf({"7 5", " 0.000000 0.000000", " 1.000000 0.000000", " 1.000000 1.000000", " 0.000000 1.000000",
-           " 0.000000 0.000000", "0 0"})},
+           " 0.000000 0.000000", "0 0"}),
+     "kavlor: IN.UNG: every line is a closed ring of 4 vertices or more: it may be a polygon export, which "
+     "--kind polygon reads as polygons\n"},
     {"TwoLinesWithCommas", "1\n2,49\n3,50\nEND\n2\n3,50\n2,49\nEND\nEND\n",
      crlf({"1 2", " 2.000000 49.000000", " 3.000000 50.000000", "2 2", " 3.000000 50.000000",
            " 2.000000 49.000000", "0 0"})},
@@ -174,7 +176,9 @@ const Accepted AcceptedCases[] = {
      crlf({"1 5", " 2.000000 49.000000", " 2.000000 50.000000", " 3.000000 50.000000", " 3.000000 49.000000",
            " 2.000000 49.000000", "2 5", " 2.000000 49.000000", " 2.000000 50.000000", " 3.000000 50.000000",
            " 3.000000 49.000000", " 2.000000 49.000000", "0 0"}),
-     "kavlor: IN.UNG: 3D input: Z values dropped\n"},
+     "kavlor: IN.UNG: 3D input: Z values dropped\n"
+     "kavlor: IN.UNG: every line is a closed ring of 4 vertices or more: it may be a polygon export, which "
+     "--kind polygon reads as polygons\n"},
     // 2D files whose first line alone looks 3D.
     {"PointsThatBeginLike3D", "1 5 5 2\r\n6 6\r\nEND\r\n",
      crlf({"1 1", "5.000000 5.000000", "2 1", "6.000000 6.000000", "0 0"})},
