@@ -84,6 +84,10 @@ struct HostFileCalls {
   // false (errno set) when it cannot be read.
   std::function<bool(const char* path, const std::function<void(const char* name)>& entry)> list_directory;
   std::function<bool(int fd)> is_terminal;
+  // The text of a symbolic link; its size, or -1.
+  std::function<ssize_t(int directory, const char* path, char* buffer, size_t size)> readlink;
+  // Sleeps a while: between tries of a lock that another run holds.
+  std::function<int(unsigned microseconds)> pause;
 };
 
 // The calls in force: the host's own unless a test has replaced some.

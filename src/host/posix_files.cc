@@ -142,6 +142,10 @@ HostFileCalls real_host_files() {
   calls.full_path = full_path;
   calls.list_directory = list_directory;
   calls.is_terminal = [](int fd) { return ::isatty(fd) == 1; };
+  calls.readlink = [](int directory, const char* path, char* buffer, size_t size) {
+    return ::readlinkat(directory, path, buffer, size);
+  };
+  calls.pause = [](unsigned microseconds) { return ::usleep(microseconds); };
   return calls;
 }
 

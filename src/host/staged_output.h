@@ -3,8 +3,8 @@
 // output and replaces no file that was there. Where the file system allows
 // it the staged file has no name at all until the end, so that not even a
 // run killed outright leaves it behind; elsewhere it has a hidden name. The
-// two moves into place are written down first, so that the next run into
-// the same names finishes or undoes the moves of a run killed among them.
+// moves into place are the journal's (host/moves_journal.h), under the
+// locks of the targets' names (host/name_locks.h).
 #pragma once
 
 #include <sys/stat.h>
@@ -17,15 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/output_directory.h"
+#include "host/output_place.h"
 #include "numbers/write_room.h"
-
-// A file that an output must not replace: the input, say. `path` is its
-// host path where it was opened by one, so that a file system that gives
-// each spelling of a name an inode of its own cannot hide it.
-struct FileIdentity {
-  struct stat info {};
-  std::string path;
-};
 
 class StagedOutput : public WriteRoom<StagedOutput> {
  public:
@@ -33,9 +27,10 @@ class StagedOutput : public WriteRoom<StagedOutput> {
 
   // Creates the staged file for `target` (a host path); `shown_name` is the
   // name the messages give. A target that is a symbolic link stands for the
-  // file it points to, which is staged in its own directory. Refuses a
-  // target that is `refused`, is not a regular file, or exists and may not
-  // be written. On failure returns null with `reason` set.
+  // file it points to (see place_of()), which is staged in its own
+  // directory. Refuses a target that is `refused`, is not a regular file,
+  // or exists and may not be written. On failure returns null with
+  // `reason` set.
   static std::unique_ptr<StagedOutput> create(std::string shown_name, const std::string& target,
                                               const std::optional<FileIdentity>& refused,
                                               std::string& reason);
@@ -50,6 +45,8 @@ class StagedOutput : public WriteRoom<StagedOutput> {
 
   // Whether the staged file has no name (until its moves give it one).
   bool unnamed() const { return unnamed_; }
+  // Whether `other` goes to the same file: one name in one directory.
+  bool same_place(const StagedOutput& other) const;
 
   // reserve() and advance() of WriteRoom, `size` at most BufferSize.
   void write(std::string_view text);
@@ -63,12 +60,10 @@ class StagedOutput : public WriteRoom<StagedOutput> {
   void finish();
 
   // Moves two finished files into place, `first` then `second`. A run
-  // moving outputs into the same directory is waited for first, and what a
-  // killed run left of its moves into these names is finished or undone;
-  // then each unnamed file gets a hidden name and is closed, interrupts
-  // wait, the moves are written down, and when `second` cannot be moved,
-  // `first`'s target is put back as it was. Returns an empty text, or the
-  // message of a failure after which neither target has changed.
+  // moving outputs into the same names is waited for first, and what a
+  // killed run left of its moves into these names is finished or undone.
+  // Returns an empty text, or the message of a failure after which neither
+  // target has changed.
   friend std::string move_into_place(StagedOutput& first, StagedOutput& second);
 
  private:
@@ -77,8 +72,11 @@ class StagedOutput : public WriteRoom<StagedOutput> {
   void make_room(std::size_t /*size*/) { flush(); }
   void flush();
   void write_out(const char* data, std::size_t left);
-  // Empty, or the message of a failure.
-  std::string give_hidden_name();
+  // Empty, or the reason a hidden name could not be made.
+  std::string make_named();
+  // The file, unnamed, gets the hidden name `name` and is closed; or none
+  // is left (see StagedPiece::name_it).
+  DirectoryResult give_hidden_name(const std::string& name);
   [[noreturn]] void fail_writing(const std::string& reason) const;
   // The temporary has become the target, or is gone: nothing to remove.
   void forget_temporary();
@@ -101,6 +99,9 @@ class StagedOutput : public WriteRoom<StagedOutput> {
   bool discards_ = false;
   // A file stood at the target when this one was made.
   bool replaces_ = false;
+  std::uint64_t size_ = 0;
+  // What the run must not touch: the input.
+  std::optional<FileIdentity> refused_;
   std::unique_ptr<char[]> buffer_;
 };
 
@@ -108,11 +109,13 @@ std::string move_into_place(StagedOutput& first, StagedOutput& second);
 
 // Before a run reads its input: what a run killed while it staged or moved
 // outputs into the targets `first` and `second` (host paths) left there is
-// finished or undone, under the lock that the moves take, so that the pair
+// finished or undone, under the locks that the moves take, so that the pair
 // in place is one run's, whole, and no staged file of theirs remains.
-// Returns an empty text, or the message of a failure.
+// Nothing that is `input` is touched. Returns an empty text, or the message
+// of a failure.
 std::string recover_outputs(const std::string& first_shown, const std::string& first,
-                            const std::string& second_shown, const std::string& second);
+                            const std::string& second_shown, const std::string& second,
+                            const std::optional<FileIdentity>& input);
 
 // Whether the last pair has been moved into place, with no output staged
 // since: the run has then completed, whatever arrives after. Safe to call

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "failure/run_end.h"
 #include "host/host_files.h"
+#include "host/name_locks.h"
 #include "numbers/vector_records.h"
 #include "state/conversion_state.h"
 
@@ -43,20 +45,37 @@ std::unique_ptr<StagedOutput> create_output(const std::string& path) {
   return file;
 }
 
+// The input as named, before it is opened, so that what recovers a killed
+// run's outputs never takes it for a file of that run's.
+std::optional<FileIdentity> named_input() {
+  if (State.InputDescriptor >= 0 || State.InPath.empty()) return std::nullopt;
+  HostPath in = host_path_for(State.InPath);
+  FileIdentity identity{{}, in.path};
+  if (!in.error.empty() || host_files().stat(in.path.c_str(), &identity.info) != 0) return std::nullopt;
+  return identity;
+}
+
 }  // namespace
 
 void Recover_Out_Files() {
   HostPath vec = host_path_for(State.VecOutPath);
   HostPath dvc = host_path_for(State.DvcOutPath);
   if (!vec.error.empty() || !dvc.error.empty() || vec.path.empty() || dvc.path.empty()) return;
-  std::string failure = recover_outputs(State.VecOutPath, vec.path, State.DvcOutPath, dvc.path);
+  tell_lock_waits_with([](const std::string& notice) { console::error_message(notice); });
+  std::string failure =
+      recover_outputs(State.VecOutPath, vec.path, State.DvcOutPath, dvc.path, named_input());
   if (!failure.empty()) fail(failure);
 }
 
 void Open_Out_File() {
   binary_writer.reset();
+  tell_lock_waits_with([](const std::string& notice) { console::error_message(notice); });
   State.VecOutput = create_output(State.VecOutPath);
   State.DvcOutput = create_output(State.DvcOutPath);
+  // A link from one output to the other would have both written into one.
+  if (State.VecOutput->same_place(*State.DvcOutput))
+    fail_not_opened(State.VecOutPath, "It is the same file as " + State.DvcOutPath,
+                    /*black_background=*/true);
   if (State.Format == OutputFormat::Binary)
     binary_writer = std::make_unique<BinaryVectorFile>(*State.VecOutput, object_type_of_input());
 }

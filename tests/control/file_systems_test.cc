@@ -266,4 +266,34 @@ TEST(SymbolicLinks, OutputsAreWrittenThroughThem) {
   }
 }
 
+// Outputs that would be one file, through a link from one to the other or
+// to the input, are refused before anything is written.
+TEST(SymbolicLinks, OutputsThatAreOneFileAreRefused) {
+  struct Case {
+    const char* name;
+    const char* link;
+    const char* to;
+    const char* message;
+  };
+  for (Case c : {Case{"the vector file to the documentation file", "OUT.VEC", "OUT.DVC",
+                      "OUT.VEC was not opened! It is the same file as OUT.DVC"},
+                 Case{"the documentation file to the input", "OUT.DVC", "IN.UNG",
+                      "OUT.DVC was not opened! It is the input file"}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    write_file(dir.path() / "IN.UNG", WellsUng);
+    write_file(dir.path() / "OUT.DVC", OldDvc);
+    if (std::string(c.link) == "OUT.DVC") write_file(dir.path() / "OUT.VEC", OldVec);
+    fs::remove(dir.path() / c.link);
+    fs::create_symlink(c.to, dir.path() / c.link);
+    const std::vector<std::string> before = entries_of(dir.path());
+    auto result = convert(dir.path());
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(entries_of(dir.path()), before);
+    EXPECT_EQ(read_file(dir.path() / "IN.UNG"), WellsUng);
+    EXPECT_EQ(read_file(dir.path() / "OUT.DVC"), std::string(c.to) == "IN.UNG" ? WellsUng : OldDvc);
+  }
+}
+
 }  // namespace

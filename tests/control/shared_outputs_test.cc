@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -94,7 +95,8 @@ bool waits_for_lock(int pid) {
 }
 
 // The outputs of a run that waits have no names yet: whether it is
-// interrupted or killed meanwhile, nothing is left.
+// interrupted or killed meanwhile, nothing is left. It says what it waits
+// for, and a run into other names of the directory passes it.
 TEST(SharedOutputs, ARunWaitsForAnotherRunsMovesAndCanBeEndedMeanwhile) {
   const std::string OldVec = "earlier vector file\r\n";
   // 0: the other run's moves end and this run goes on.
@@ -103,29 +105,46 @@ TEST(SharedOutputs, ARunWaitsForAnotherRunsMovesAndCanBeEndedMeanwhile) {
     ScratchDirectory dir;
     dir.write("WELLS.UNG", testing_support::golden("WELLS.UNG"));
     dir.write("OUT.VEC", OldVec);
-    std::vector<std::string> before = dir.entries();
-    // This test is the other run, its moves under way.
-    int other = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // This test is the other run, its moves into OUT.VEC under way.
+    const std::string lock = ".OUT.VEC.kavlor-~lock";
+    int other = ::open((dir.path() / lock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    std::vector<std::string> before = dir.entries();
     RunningKavlor program({"WELLS.UNG", "OUT.UNG"}, dir.path());
     program.write_input("1\nm\n");
     bool waiting = testing_support::wait_until([&] { return waits_for_lock(program.pid()); }, Limit);
     EXPECT_TRUE(waiting);
     EXPECT_EQ(dir.entries(), before);
-    // A signal is seen while the lock is still held.
-    if (signal_number == 0)
+    if (signal_number == 0) {
+      auto passing = testing_support::run_kavlor({"--span", "1", "--unit", "m", "WELLS.UNG", "ELSE.UNG"}, "",
+                                                 dir.path());
+      EXPECT_EQ(passing.exit_status, 0) << passing.err;
+      std::filesystem::remove(dir.path() / "ELSE.VEC");
+      std::filesystem::remove(dir.path() / "ELSE.DVC");
+    }
+    // A signal is seen while the lock is still held; the other run lets go
+    // of it as a run does, its name removed first.
+    auto let_go = [&] {
+      std::filesystem::remove(dir.path() / lock);
       ::close(other);
+    };
+    if (signal_number == 0)
+      let_go();
     else
       program.send(signal_number);
     testing_support::ProgramResult result = program.wait();
-    if (signal_number != 0) ::close(other);
     if (signal_number == 0) {
       EXPECT_EQ(result.exit_status, 0) << result.err;
+      EXPECT_NE(
+          result.err.find("kavlor: waiting for another run that writes OUT.VEC (it holds ./" + lock + ")"),
+          std::string::npos)
+          << result.err;
       EXPECT_EQ(dir.read("OUT.VEC"), testing_support::golden("WELLS.VEC"));
     } else {
       EXPECT_EQ(result.exit_status, 128 + signal_number);
       EXPECT_EQ(dir.entries(), before);
       EXPECT_EQ(dir.read("OUT.VEC"), OldVec);
+      let_go();
     }
   }
 }

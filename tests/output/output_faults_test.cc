@@ -193,7 +193,7 @@ TEST_P(OutputFaults, FailedCloseOfEitherOutputChangesNothing) {
     auto real = staged_calls();
     host_files().open = [real, created](int directory, const char* path, int flags, mode_t mode) {
       int fd = real.open(directory, path, flags, mode);
-      if (testing_support::stages_an_output(flags) && fd >= 0) created->insert(fd);
+      if (testing_support::stages_an_output(path, flags) && fd >= 0) created->insert(fd);
       return fd;
     };
     auto closes = std::make_shared<int>(0);
@@ -367,6 +367,38 @@ TEST_P(OutputFaults, WithoutHardLinksOldOutputsAreReplacedOrKept) {
                                               : "OUT.DVC could not be put in place: Input/output error";
       expect_failed_changing_nothing(outcome, shown, before);
     }
+  }
+}
+
+// An input named as a staged file, a record or a backup of the outputs
+// is never taken for one that a killed run left: it is read and kept, and
+// converted where the run has another name to use (a staged file's slot);
+// where it holds the one name the moves take, the run fails naming it
+// (.~new is taken only by a file that has no name until the moves).
+TEST_P(OutputFaults, InputNamedLikeAHiddenFileOfTheOutputsIsKept) {
+  struct Case {
+    const char* tail;
+    const char* message;  // empty: converts
+  };
+  for (Case c : {Case{"~s0", ""}, Case{"abcdef", ""}, Case{"~new", "OUT.VEC could not be put in place: "},
+                 Case{"~old", "OUT.VEC could not be replaced: "},
+                 Case{"~moves", "OUT.VEC could not be put in place: "}}) {
+    const std::string input = std::string(".OUT.VEC.kavlor-") + c.tail;
+    SCOPED_TRACE(input);
+    put_old_outputs();
+    dir_.write(input, WellsUng);
+    const auto before = contents();
+    Outcome outcome = convert("OUT.UNG", input);
+    bool taken = *c.message != '\0' && (std::string(c.tail) != "~new" || GetParam() == Staging::Unnamed);
+    if (!taken) {
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(dir_.read("OUT.VEC"), testing_support::golden("WELLS.VEC"));
+    } else {
+      expect_failed_changing_nothing(
+          outcome, std::string(c.message) + path(input) + " stands in the way: it is the input file", before);
+    }
+    EXPECT_EQ(dir_.read(input), WellsUng);
+    std::filesystem::remove(path(input));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host_files.h"
@@ -34,8 +35,15 @@ inline std::vector<Staging> host_stagings() {
 
 inline std::string name_of(Staging staging) { return staging == Staging::Unnamed ? "Unnamed" : "Named"; }
 
-// Whether an open() with these flags stages an output, in either way.
-inline bool stages_an_output(int flags) { return (flags & O_TMPFILE) == O_TMPFILE || (flags & O_CREAT) != 0; }
+// Whether an open() of `path` with these flags stages an output, in either
+// way: not the lock of a name, the record of the moves or its undo mark.
+inline bool stages_an_output(const char* path, int flags) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) return true;
+  std::string_view name(path);
+  for (std::string_view own : {"~lock", "~moves", "~undo~"})
+    if (name.size() >= own.size() && name.substr(name.size() - own.size()) == own) return false;
+  return (flags & O_CREAT) != 0;
+}
 
 // The host's own file calls, refusing unnamed files for Staging::Named as a
 // file system without them does.
@@ -99,6 +107,8 @@ inline HostFileCalls observed(HostFileCalls calls, const CallObserver& before) {
   observe(calls.full_path, "full_path", before);
   observe(calls.list_directory, "list_directory", before);
   observe(calls.is_terminal, "is_terminal", before);
+  observe(calls.readlink, "readlink", before);
+  observe(calls.pause, "pause", before);
   return calls;
 }
 

@@ -1,0 +1,156 @@
+#include "host/name_locks.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+#include "host/cleanup_slots.h"
+#include "host/host_files.h"
+#include "host/interrupt_hold.h"
+#include "host/moves_journal.h"
+#include "host/retry.h"
+
+namespace {
+
+std::function<void(const std::string&)>& wait_notice() {
+  static std::function<void(const std::string&)> notice;
+  return notice;
+}
+
+// How long a wait goes untold, and how often the lock is tried meanwhile.
+constexpr unsigned UntoldMicroseconds = 1'000'000;
+constexpr unsigned TryEveryMicroseconds = 5'000;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Waits until `fd` is locked: tried again and again for a second, then
+// told, then waited for. No interrupt is held, so that one ends the run.
+void wait_for(int fd, const std::string& shown, const std::string& lock_path) {
+  HostFileCalls& host = host_files();
+  for (unsigned waited = 0; waited < UntoldMicroseconds; waited += TryEveryMicroseconds) {
+    host.pause(TryEveryMicroseconds);
+    if (host.flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+  }
+  if (wait_notice())
+    wait_notice()("waiting for another run that writes " + shown + " (it holds " + lock_path + ")");
+  retry_interrupted([&] { return host.flock(fd, LOCK_EX); });
+}
+
+}  // namespace
+
+void tell_lock_waits_with(std::function<void(const std::string&)> notice) {
+  wait_notice() = std::move(notice);
+}
+
+NameLocks::~NameLocks() { unlock(); }
+
+void NameLocks::unlock() {
+  HostFileCalls& host = host_files();
+  InterruptsHeld held;
+  // Removed while still held: a run that waits for it finds its name gone
+  // once it has it, and makes a new one.
+  for (const Held& lock : held_) {
+    release_cleanup_slot(lock.slot);
+    host.unlink(lock.directory, lock.name.c_str());
+    host.close(lock.fd);
+  }
+  held_.clear();
+}
+
+std::string NameLocks::lock(const std::vector<LockedName>& names) {
+  HostFileCalls& host = host_files();
+  // Ordered by directory, then name; a name twice is locked once.
+  std::vector<std::pair<std::tuple<dev_t, ino_t, std::string>, const LockedName*>> order;
+  for (const LockedName& name : names) {
+    struct stat info {};
+    if (host.fstat(name.directory, &info) != 0) continue;
+    order.emplace_back(std::tuple(info.st_dev, info.st_ino, hidden_names::lock(name.target)), &name);
+  }
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  order.erase(std::unique(order.begin(), order.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; }),
+              order.end());
+  std::vector<bool> held(order.size(), false);
+  for (;;) {
+    std::size_t busy = order.size();
+    for (std::size_t i = 0; i < order.size() && busy == order.size(); ++i) {
+      if (held[i]) continue;
+      Taking taking = take(*order[i].second, /*wait=*/false);
+      if (taking == Taking::Failed) {
+        unlock();
+        return failure_;
+      }
+      if (taking == Taking::Busy) busy = i;
+      held[i] = taking == Taking::Held;
+    }
+    if (busy == order.size()) return {};
+    // Nothing is held while this run waits, so that a run killed meanwhile
+    // leaves no lock behind and no run waits for one that waits.
+    unlock();
+    held.assign(order.size(), false);
+    if (take(*order[busy].second, /*wait=*/true) == Taking::Failed) return failure_;
+    held[busy] = true;
+  }
+}
+
+NameLocks::Taking NameLocks::take(const LockedName& name, bool wait) {
+  HostFileCalls& host = host_files();
+  const std::string lock_name = hidden_names::lock(name.target);
+  const std::string lock_path = name.directory_path + "/" + lock_name;
+  Trust trust = Trust::of(name.directory, {name.target});
+  auto in_the_way = [&](const std::string& why) {
+    failure_ = name.shown + " could not be locked: " + lock_path + " stands in the way: " + why;
+    return Taking::Failed;
+  };
+  for (;;) {
+    std::optional<InterruptsHeld> held(std::in_place);
+    int fd = host.open(name.directory, lock_name.c_str(),
+                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) {
+      int error = errno;
+      struct stat info {};
+      bool taken = host.fstatat(name.directory, lock_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+      // A directory this user may not write holds nothing a run of
+      // theirs could change: nothing to wait for.
+      if (!taken && (error == EACCES || error == EROFS || error == EPERM)) return Taking::Held;
+      if (taken && S_ISLNK(info.st_mode)) return in_the_way("it is a symbolic link");
+      if (taken && !trust.trusts(info.st_uid)) return in_the_way(Trust::refusal(info.st_uid));
+      return in_the_way(std::strerror(error));
+    }
+    struct stat opened {};
+    if (host.fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !trust.trusts(opened.st_uid)) {
+      host.close(fd);
+      return in_the_way(!S_ISREG(opened.st_mode) ? std::string("it is not a regular file")
+                                                 : Trust::refusal(opened.st_uid));
+    }
+    // Else a file system without locks: the moves go on without.
+    if (host.flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      if (!wait) {
+        host.close(fd);
+        return Taking::Busy;
+      }
+      held.reset();
+      wait_for(fd, name.shown, lock_path);
+      held.emplace();
+    }
+    // The holder before this run removed the name before it let go: this
+    // run holds a file no other run finds, and tries again.
+    struct stat named {};
+    if (host.fstatat(name.directory, lock_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_file(named, opened)) {
+      host.close(fd);
+      continue;
+    }
+    held_.push_back({name.directory, lock_name, fd, claim_cleanup_slot(name.directory, lock_name)});
+    return Taking::Held;
+  }
+}

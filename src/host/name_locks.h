@@ -1,0 +1,58 @@
+// Two runs putting outputs of the same names in place at once could leave
+// the vector file of one beside the documentation file of the other. Each
+// holds a lock on every target name it writes, across its moves and across
+// what it recovers of a killed run's, so the pair in place is always one
+// run's; runs into other names of the directory pass. A lock is a hidden
+// file beside its target, made and removed by its holder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/posix_output_directory.h"
+
+// Where a wait for a lock is told, once it has lasted a second: standard
+// error, as the program's notes are. Unset: not told.
+void tell_lock_waits_with(std::function<void(const std::string&)> notice);
+
+// The name of a target to lock: its directory, open and as a path, its name
+// there, and the name the messages give it.
+struct LockedName {
+  int directory;
+  std::string directory_path;
+  std::string target;
+  std::string shown;
+};
+
+class NameLocks {
+ public:
+  NameLocks() = default;
+  ~NameLocks();
+  NameLocks(const NameLocks&) = delete;
+  NameLocks& operator=(const NameLocks&) = delete;
+
+  // Takes the lock of each name, in an order every run keeps, so that two
+  // runs never wait for each other; waits for a run that holds one, and an
+  // interrupt ends the wait like the run. Empty, or the message of a
+  // failure (a file not ours stands at a lock's name) with none held.
+  std::string lock(const std::vector<LockedName>& names);
+  // Lets go of every lock held, before their directories are closed.
+  void unlock();
+
+ private:
+  struct Held {
+    int directory;
+    std::string name;
+    int fd;
+    int slot;
+  };
+  enum class Taking { Held, Busy, Failed };
+  // Takes one lock, waiting for it or not; a failure's message is kept.
+  Taking take(const LockedName& name, bool wait);
+
+  std::vector<Held> held_;
+  std::string failure_;
+};

@@ -1,0 +1,156 @@
+#include "host/posix_output_directory.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "host/host_files.h"
+#include "host/moves_journal.h"
+#include "host/retry.h"
+
+Trust Trust::of(int directory, const std::vector<std::string>& targets) {
+  Trust trust;
+  trust.owners_.push_back(::geteuid());
+  if (::geteuid() != 0) return trust;
+  HostFileCalls& host = host_files();
+  struct stat info {};
+  if (host.fstat(directory, &info) == 0) trust.owners_.push_back(info.st_uid);
+  for (const std::string& target : targets)
+    if (host.fstatat(directory, target.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+      trust.owners_.push_back(info.st_uid);
+  return trust;
+}
+
+bool Trust::trusts(uid_t owner) const {
+  return std::find(owners_.begin(), owners_.end(), owner) != owners_.end();
+}
+
+std::string Trust::refusal(uid_t owner) {
+  return "it belongs to another user (" + std::to_string(owner) + ")";
+}
+
+PosixOutputDirectory::PosixOutputDirectory(int fd, std::string path, Trust trust,
+                                           std::optional<FileIdentity> input)
+    : fd_(fd), path_(std::move(path)), trust_(std::move(trust)), input_(std::move(input)) {}
+
+DirectoryResult PosixOutputDirectory::failure(int error_number) {
+  DirectoryFault fault = DirectoryFault::Other;
+  if (error_number == ENOENT) fault = DirectoryFault::Missing;
+  if (error_number == EEXIST) fault = DirectoryFault::Taken;
+  // A file system without hard links refuses a second name.
+  if (error_number == EPERM || error_number == ENOSYS || error_number == EOPNOTSUPP)
+    fault = DirectoryFault::NoHardLinks;
+  return {fault, std::strerror(error_number)};
+}
+
+std::string PosixOutputDirectory::refusal_of(const std::string& name, const struct stat& info) const {
+  if (S_ISLNK(info.st_mode)) return "it is a symbolic link";
+  if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+  if (!trust_.trusts(info.st_uid)) return Trust::refusal(info.st_uid);
+  if (is_refused_file(path_ + "/" + name, info, input_)) return "it is the input file";
+  return {};
+}
+
+EntryFacts PosixOutputDirectory::look(const std::string& name) {
+  struct stat info {};
+  EntryFacts facts;
+  if (host_files().fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return facts;
+  facts.exists = true;
+  facts.refusal = refusal_of(name, info);
+  facts.ours = facts.refusal.empty();
+  facts.size = static_cast<std::uint64_t>(info.st_size);
+  return facts;
+}
+
+DirectoryResult PosixOutputDirectory::read_small(const std::string& name, std::size_t limit,
+                                                 std::string& text) {
+  HostFileCalls& host = host_files();
+  // Neither a link followed nor a pipe waited for: what is opened is then
+  // looked at.
+  int fd = host.open(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+  if (fd < 0) {
+    if (errno == ELOOP) return {DirectoryFault::NotOurs, "it is a symbolic link"};
+    return failure(errno);
+  }
+  struct stat info {};
+  DirectoryResult result;
+  if (host.fstat(fd, &info) != 0) {
+    result = failure(errno);
+  } else if (std::string refusal = refusal_of(name, info); !refusal.empty()) {
+    result = {DirectoryFault::NotOurs, refusal};
+  } else {
+    char buffer[512];
+    for (;;) {
+      ssize_t got = retry_interrupted([&] { return host.read(fd, buffer, sizeof buffer); });
+      if (got < 0) result = failure(errno);
+      if (got <= 0 || text.size() > limit) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  host.close(fd);
+  return result;
+}
+
+DirectoryResult PosixOutputDirectory::write_new(const std::string& name, std::string_view text) {
+  HostFileCalls& host = host_files();
+  int fd = host.open(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return failure(errno);
+  while (!text.empty()) {
+    ssize_t written = retry_interrupted([&] { return host.write(fd, text.data(), text.size()); });
+    if (written <= 0) {
+      DirectoryResult result = failure(written == 0 ? ENOSPC : errno);
+      host.close(fd);
+      host.unlink(fd_, name.c_str());
+      return result;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (host.close(fd) != 0) {
+    DirectoryResult result = failure(errno);
+    host.unlink(fd_, name.c_str());
+    return result;
+  }
+  return {};
+}
+
+DirectoryResult PosixOutputDirectory::rename(const std::string& from, const std::string& to) {
+  if (host_files().rename(fd_, from.c_str(), fd_, to.c_str()) != 0) return failure(errno);
+  return {};
+}
+
+DirectoryResult PosixOutputDirectory::link(const std::string& from, const std::string& to) {
+  if (host_files().link(fd_, from.c_str(), fd_, to.c_str()) != 0) return failure(errno);
+  return {};
+}
+
+DirectoryResult PosixOutputDirectory::remove(const std::string& name) {
+  if (host_files().unlink(fd_, name.c_str()) != 0) return failure(errno);
+  return {};
+}
+
+bool PosixOutputDirectory::abandoned(const std::string& name) {
+  HostFileCalls& host = host_files();
+  int fd = host.open(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+  if (fd < 0) return false;
+  // A living run holds its staged files locked.
+  struct stat info {};
+  bool left =
+      host.fstat(fd, &info) == 0 && refusal_of(name, info).empty() && host.flock(fd, LOCK_EX | LOCK_NB) == 0;
+  host.close(fd);
+  return left;
+}
+
+void PosixOutputDirectory::remove_abandoned(const std::vector<std::string>& targets) {
+  for (const std::string& target : targets) {
+    for (int slot = 0; slot < hidden_names::StagedSlots; ++slot) {
+      std::string name = hidden_names::staged(target, slot);
+      if (look(name).exists && abandoned(name)) host_files().unlink(fd_, name.c_str());
+    }
+  }
+}
