@@ -122,6 +122,11 @@ std::string take_json(CommandLine& line, std::string_view /*value*/) {
   return {};
 }
 
+std::string take_keep_extension(CommandLine& line, std::string_view /*value*/) {
+  line.keep_extensions = true;
+  return {};
+}
+
 std::string take_help(CommandLine& line, std::string_view /*value*/) {
   line.action = CommandLine::Action::Help;
   return {};
@@ -140,6 +145,7 @@ constexpr OptionRule Options[] = {
     {"--ref-system", nullptr, "NAME", take_ref_system, "with vct, the reference system, see below"},
     {"--kind", nullptr, "KIND", take_kind, "read the input as point, line or polygon, as told"},
     {"--dimensions", nullptr, "N", take_dimensions, "2 or 3: read the input as 2D, or as 3D (Z dropped)"},
+    {"--keep-extension", nullptr, nullptr, take_keep_extension, "NAME.lin gives NAME_lin.VEC (see below)"},
     {"--threads", nullptr, "N", take_threads, "the reading threads (default: one a CPU within quota)"},
     {"--verbose", "-v", nullptr, take_verbose, "a summary line for each file on standard error"},
     {"--dry-run", nullptr, nullptr, take_dry_run, "read and check as a conversion does, write nothing"},
@@ -217,22 +223,77 @@ std::string folded(std::string text) {
   return text;
 }
 
-// Two inputs converted into one directory under the same output names would
-// replace each other's outputs: refused before anything is written. Names
-// are compared without regard to case, as the host finds DOS names.
-std::string same_outputs(const CommandLine& line) {
-  std::vector<std::pair<std::string, const std::string*>> taken;
-  for (const std::string& in : line.in_files) {
-    OutputArgument argument = output_argument_for(in, line.out_file);
-    if (!argument.refusal.empty()) continue;
-    OutputExtensions extensions = extensions_of(line.format);
-    OutputNames names = output_names(argument.name, extensions.vector, extensions.documentation);
-    if (!names.refusal.empty()) continue;
-    for (const auto& [name, other] : taken)
-      if (name == folded(names.first))
-        return "'" + *other + "' and '" + in + "' would both be written as " + names.first + " and " +
-               names.second;
-    taken.emplace_back(folded(names.first), &in);
+// The outputs' names of each input as `line` names them; empty where an
+// input has none (the run will say why).
+std::vector<OutputNames> outputs_of(const CommandLine& line) {
+  std::vector<OutputNames> all;
+  OutputExtensions extensions = extensions_of(line.format);
+  for (std::size_t at = 0; at < line.in_files.size(); ++at) {
+    OutputArgument argument = output_argument_for(line.in_files[at], line.out_file, line.extension_kept[at]);
+    all.push_back(argument.refusal.empty()
+                      ? output_names(argument.name, extensions.vector, extensions.documentation)
+                      : OutputNames{});
+  }
+  return all;
+}
+
+// The inputs whose vector file has the name of an earlier one's, each with
+// the first input of that name. Names are compared without regard to case,
+// as the host finds DOS names.
+std::vector<std::pair<std::size_t, std::size_t>> clashes_of(const std::vector<OutputNames>& outputs) {
+  std::vector<std::pair<std::size_t, std::size_t>> clashes;
+  for (std::size_t at = 0; at < outputs.size(); ++at) {
+    if (outputs[at].first.empty()) continue;
+    for (std::size_t earlier = 0; earlier < at; ++earlier) {
+      if (folded(outputs[earlier].first) != folded(outputs[at].first)) continue;
+      clashes.emplace_back(earlier, at);
+      break;
+    }
+  }
+  return clashes;
+}
+
+// "'a', 'b' and 'c'"
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t at = 0; at < items.size(); ++at) {
+    if (at > 0) text += at + 1 == items.size() ? " and " : ", ";
+    text += items[at];
+  }
+  return text;
+}
+
+// Inputs of one stem in one directory (a coverage's NAME.lin and NAME.lab)
+// would replace each other's outputs: their outputs keep the inputs'
+// extensions instead, which is said. Names that clash even so are refused
+// before anything is written.
+std::string name_outputs_apart(CommandLine& line) {
+  line.extension_kept.assign(line.in_files.size(), line.keep_extensions);
+  std::vector<OutputNames> outputs = outputs_of(line);
+  std::vector<std::pair<std::size_t, std::size_t>> clashes = clashes_of(outputs);
+  if (clashes.empty()) return {};
+  const auto [first, second] = clashes.front();
+  std::string refusal = "'" + line.in_files[first] + "' and '" + line.in_files[second] +
+                        "' would both be written as " + outputs[second].first + " and " + outputs[second].second;
+  if (line.keep_extensions) return refusal;
+  for (auto [earlier, later] : clashes) line.extension_kept[earlier] = line.extension_kept[later] = true;
+  std::vector<OutputNames> apart = outputs_of(line);
+  if (!clashes_of(apart).empty()) return refusal;
+  // One note for each name shared, in the order of the inputs.
+  for (std::size_t head = 0; head < outputs.size(); ++head) {
+    std::vector<std::string> inputs;
+    std::vector<std::string> written;
+    for (std::size_t at = head; at < outputs.size(); ++at) {
+      bool same = at == head || std::any_of(clashes.begin(), clashes.end(), [&](const auto& clash) {
+                    return clash.first == head && clash.second == at;
+                  });
+      if (!same) continue;
+      inputs.push_back("'" + line.in_files[at] + "'");
+      written.push_back(apart[at].first);
+    }
+    if (inputs.size() < 2) continue;
+    line.notes.push_back(listed(inputs) + " would share " + outputs[head].first +
+                         ": each output keeps its input's extension (" + listed(written) + ")");
   }
   return {};
 }
@@ -248,6 +309,7 @@ CommandLine with_files(CommandLine line, std::vector<std::string> files) {
       if (line.dry_run) {
         line.action = CommandLine::Action::Convert;
         line.in_files = std::move(files);
+        line.extension_kept.assign(1, line.keep_extensions);
         return line;
       }
       line.action = CommandLine::Action::Usage;
@@ -260,6 +322,7 @@ CommandLine with_files(CommandLine line, std::vector<std::string> files) {
   line.out_file = files.back();
   files.pop_back();
   line.in_files = std::move(files);
+  line.extension_kept.assign(line.in_files.size(), line.keep_extensions);
   // Found missing once, before any input is opened, rather than once a file.
   if (is_path_separator(line.out_file.back()) && !names_existing_directory(line.out_file))
     return refused("the target directory '" + line.out_file + "' does not exist");
@@ -269,7 +332,7 @@ CommandLine with_files(CommandLine line, std::vector<std::string> files) {
           "target '" + line.out_file + "' is not a directory: several inputs are converted into one");
     std::string missing = missing_answers(line);
     if (!missing.empty()) return refused("converting several files needs " + missing);
-    std::string clash = same_outputs(line);
+    std::string clash = name_outputs_apart(line);
     if (!clash.empty()) return refused(clash);
   }
   for (const std::string& in : line.in_files) {
@@ -322,18 +385,22 @@ CommandLine read_command_line(int argc, const char* const* argv) {
   return with_files(std::move(line), std::move(files));
 }
 
-OutputArgument output_argument_for(const std::string& in_file, const std::string& out_file) {
+OutputArgument output_argument_for(const std::string& in_file, const std::string& out_file,
+                                   bool keep_extension) {
   if (names_special_file(out_file))
     return {{},
             "The output name \"" + out_file +
                 "\" is a device or a pipe, not a file name for the outputs (--dry-run checks an input without "
                 "writing)"};
-  if (!names_directory(out_file)) return {out_file, {}};
+  auto named = [keep_extension](std::string name) -> OutputArgument {
+    return {keep_extension ? extension_in_stem(name) : std::move(name), {}};
+  };
+  if (!names_directory(out_file)) return named(out_file);
   if (in_file == "-")
     return {{}, "The output directory \"" + out_file + "\" needs a file name: standard input has none"};
   std::string directory = out_file;
   if (!is_path_separator(directory.back())) directory += '/';
-  return {directory + std::string(last_part(in_file)), {}};
+  return named(directory + std::string(last_part(in_file)));
 }
 
 std::string help_text() {
@@ -369,7 +436,10 @@ std::string help_text() {
       "The outputs: the extension of OUTFILE's last part (from its last full stop)\n"
       "is replaced by .VEC and .DVC, which are appended where it has none:\n"
       "out/roads.ung gives out/roads.VEC and out/roads.DVC. An OUTFILE that is a\n"
-      "directory, or ends in /, takes the input's own name inside it.\n"
+      "directory, or ends in /, takes the input's own name inside it. Inputs of one\n"
+      "name there (a coverage's NAME.lin and NAME.lab) keep their extensions:\n"
+      "out/NAME_lin.VEC, out/NAME_lab.VEC; --keep-extension names every output so,\n"
+      "as separate runs into one directory need.\n"
       "\n"
       "Formats: vec, the text .VEC and .DVC that IDRISI for DOS reads; vct, the\n"
       "binary .vct and .vdc (IDRISI Vector A.1) that current IDRISI, QGIS and every\n"

@@ -25,6 +25,11 @@ struct CommandLine {
   // directory when there are several inputs).
   std::vector<std::string> in_files;
   std::string out_file;
+  // --keep-extension: every input's outputs are named with its extension
+  // kept ("NAME.lin" gives NAME_lin.VEC). `extension_kept` says so of each
+  // input: of those too whose names would clash with another's otherwise.
+  bool keep_extensions = false;
+  std::vector<bool> extension_kept;
   // --span and --unit: the answers to the documentation file's questions,
   // the unit as that file writes it.
   std::optional<double> span;
@@ -70,7 +75,9 @@ struct OutputArgument {
   std::string name;
   std::string refusal;
 };
-OutputArgument output_argument_for(const std::string& in_file, const std::string& out_file);
+// With `keep_extension` the name keeps its extension in its stem.
+OutputArgument output_argument_for(const std::string& in_file, const std::string& out_file,
+                                   bool keep_extension = false);
 
 // The usage line that one file argument alone shows, the line that follows
 // every other refused command line, and the text of --help.

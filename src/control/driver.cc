@@ -70,13 +70,13 @@ std::string unwritten_outputs_name() {
   return directory + "kavlor-check-" + std::to_string(process_number());
 }
 
-void name_files_from_arguments(const std::string& in_file, const std::string& out_file,
+void name_files_from_arguments(const std::string& in_file, const std::string& out_file, bool keep_extension,
                                const console::Streams& streams) {
   console::clrscr();
   State.InPath = in_file;
   if (in_file == "-") State.InputDescriptor = streams.in;
   OutputArgument out = out_file.empty() ? OutputArgument{unwritten_outputs_name(), {}}
-                                        : output_argument_for(in_file, out_file);
+                                        : output_argument_for(in_file, out_file, keep_extension);
   if (!out.refusal.empty()) fail(out.refusal);
   OutputExtensions extensions = extensions_of(State.Format);
   OutputNames names = output_names(out.name, extensions.vector, extensions.documentation);
@@ -159,8 +159,9 @@ bool report(Reports& reports, SummaryKind kind, const std::string& failure, cons
 }
 
 // One file, from the naming to the closed outputs, on a fresh conversion
-// state; null `in_file`: named through the dialogue. Returns its exit status.
-int run_one(const CommandLine& line, const std::string* in_file, Reports& reports,
+// state; null `in_file`: named through the dialogue, else the input at
+// `at` of the command line. Returns its exit status.
+int run_one(const CommandLine& line, const std::string* in_file, std::size_t at, Reports& reports,
             const console::Streams& streams) {
   State = ConversionState{};
   State.GivenSpan = line.span;
@@ -175,7 +176,7 @@ int run_one(const CommandLine& line, const std::string* in_file, Reports& report
   try {
     try {
       if (in_file != nullptr)
-        name_files_from_arguments(*in_file, line.out_file, streams);
+        name_files_from_arguments(*in_file, line.out_file, line.extension_kept[at], streams);
       else
         name_files_interactively();
       if (line.dry_run)
@@ -219,8 +220,9 @@ int run_each(const CommandLine& line, Reports& reports, const console::Streams& 
   const bool several = line.in_files.size() > 1;
   int status = exit_status::Completed;
   std::size_t failed = 0;
-  for (const std::string& in_file : line.in_files) {
-    int file_status = run_one(line, &in_file, reports, streams);
+  for (std::size_t at = 0; at < line.in_files.size(); ++at) {
+    const std::string& in_file = line.in_files[at];
+    int file_status = run_one(line, &in_file, at, reports, streams);
     if (file_status == exit_status::Completed) continue;
     ++failed;
     if (several) console::error_message(in_file + " was skipped");
@@ -257,7 +259,7 @@ int run(int argc, const char* const* argv, const console::Streams& streams) {
     // The person at the screen sees what was written once it is restored.
     reports.line = line.verbose || console::drawing();
     reports.json = line.json;
-    status = run_one(line, nullptr, reports, streams);
+    status = run_one(line, nullptr, 0, reports, streams);
   } else {
     // A dry run's summary is what it is run for: the line, unless the JSON
     // is asked for instead.

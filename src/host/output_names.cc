@@ -36,6 +36,16 @@ OutputNames output_names(std::string_view name, std::string_view first_extension
   return names;
 }
 
+std::string extension_in_stem(std::string_view name) {
+  std::string kept(name);
+  std::string_view last = last_part(name);
+  std::size_t stop = last.rfind('.');
+  bool only_stops = last.find_first_not_of('.') == std::string_view::npos;
+  if (stop == std::string_view::npos || stop == 0 || stop + 1 == last.size() || only_stops) return kept;
+  kept[name.size() - last.size() + stop] = '_';
+  return kept;
+}
+
 bool names_directory(std::string_view path) {
   if (path.empty()) return false;
   if (is_path_separator(path.back())) return true;

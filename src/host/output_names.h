@@ -26,6 +26,11 @@ struct OutputNames {
 OutputNames output_names(std::string_view name, std::string_view first_extension,
                          std::string_view second_extension);
 
+// `name` with the extension of its last part made part of its stem, the full
+// stop become an underscore ("cov/NAME.lin" gives "cov/NAME_lin"), so that
+// output names made from it keep it; a name without one, unchanged.
+std::string extension_in_stem(std::string_view name);
+
 // The last part of a path: what follows its last separator.
 std::string_view last_part(std::string_view path);
 

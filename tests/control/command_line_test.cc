@@ -679,6 +679,19 @@ INSTANTIATE_TEST_SUITE_P(
              .status = 2,
              .files = {"WELLS.UNG", "out"},
              .err = "converting several files needs --unit\n" + Try},
+        // A coverage's exports: each output keeps its input's extension.
+        Case{.name = "InputsOfOneNameKeepTheirExtensions",
+             .args = {"--span", "1", "--unit", "m", "cov/A.lin", "cov/A.lab", "WELLS.UNG", "out"},
+             .setup = "mkdir cov out && cp WELLS.UNG cov/A.lab && printf '7\\n1 2\\n3 4\\nEND\\nEND\\n' >cov/A.lin",
+             .files = {"WELLS.UNG", "cov", "cov/A.lab", "cov/A.lin", "out", "out/A_lab.DVC", "out/A_lab.VEC",
+                       "out/A_lin.DVC", "out/A_lin.VEC", "out/WELLS.DVC", "out/WELLS.VEC"},
+             .err = "'cov/A.lin' and 'cov/A.lab' would share out/A.VEC: each output keeps its input's extension "
+                    "(out/A_lin.VEC and out/A_lab.VEC)\n"
+                    "3 converted, 0 failed\n"},
+        Case{.name = "KeepExtensionNamesEveryOutputSo",
+             .args = {"--keep-extension", "--format", "vct", "--span", "1", "--unit", "m", "WELLS.UNG", "out/"},
+             .setup = "mkdir out",
+             .files = {"WELLS.UNG", "out", "out/WELLS_UNG.vct", "out/WELLS_UNG.vdc"}},
         Case{.name = "SameOutputNamesRefusedBeforeAnyIsWritten",
              .args = {"--span", "1", "--unit", "m", "WELLS.UNG", "a/wells.ung", "out"},
              .setup = "mkdir a out && cp WELLS.UNG a/wells.ung",
@@ -797,6 +810,24 @@ INSTANTIATE_TEST_SUITE_P(
              .files = Untouched,
              .err = "unknown option '--colour'\n" + Try}),
     CaseName);
+
+// Separate runs into one directory, as xargs -P starts them, keep a
+// coverage's outputs apart when each asks for it.
+TEST(CommandLine, SeparateRunsKeepTheExtensionsWhenAsked) {
+  ScratchDirectory dir;
+  dir.write("A.lab", WellsUng);
+  dir.write("A.lin", RoadsUng);
+  std::filesystem::create_directory(dir.path() / "cov");
+  for (const char* in : {"A.lin", "A.lab"}) {
+    auto result = run_kavlor({"--keep-extension", "--span", "1", "--unit", "m", in, "cov/"}, "", dir.path());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_EQ(all_entries(dir.path() / "cov"),
+            (std::vector<std::string>{"A_lab.DVC", "A_lab.VEC", "A_lin.DVC", "A_lin.VEC"}));
+  EXPECT_EQ(dir.read("cov/A_lab.VEC"), WellsVec);
+  EXPECT_NE(dir.read("cov/A_lin.DVC").find("object type : line\r\n"), std::string::npos);
+}
 
 // A refused answer leaves the files that were under the output names as
 // they were.
