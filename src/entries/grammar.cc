@@ -236,7 +236,7 @@ class Reader {
     }
     if (status == NumberStatus::Ok) {
       value = parsed;
-      if constexpr (std::is_same_v<Number, double>) text->length = 0;
+      if constexpr (std::is_same_v<Number, double>) text->kind = CoordinateText::Kind::None;
       p_ = q;
       return Went::On;
     }

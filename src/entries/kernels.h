@@ -57,15 +57,15 @@ inline constexpr std::size_t PairRoom = 3 * QuickNumberRoom + 16;
 
 // A coordinate in any form the grammar takes at `first`: the scientific
 // quick form, else the full parser within a number's room. The end, or
-// null. `text` is not written plainly; with KeepText it keeps what the
-// scientific form reads for the record (a writer of values needs none).
+// null. With KeepText `text` keeps what the scientific form reads for the
+// record, or nothing (a writer of values needs none).
 template <typename Kernels, bool KeepText>
 [[gnu::always_inline]] inline const char* coordinate_in_any_form(const char* first, double& value,
                                                                  CoordinateText& text) {
-  text.length = 0;
+  // The scientific form sets the text's kind wherever it reads the number.
   const char* stop = Kernels::scientific(first, value, KeepText ? &text : nullptr);
   if (stop != nullptr) return stop;
-  text.padding = 0;  // no decimal kept
+  text.kind = CoordinateText::Kind::None;
   const char* limit = first + QuickNumberRoom;
   ParseResult read = parse_coordinate_prefix(first, limit, value);
   return read.status == NumberStatus::Ok && read.stop != limit ? read.stop : nullptr;
@@ -257,7 +257,7 @@ struct ScannedDigits {
   if (scanned.stop == nullptr) return {};
   __m128d halves = mantissa_halves(scanned);
   double mantissa = _mm_cvtsd_f64(_mm_add_sd(halves, _mm_unpackhi_pd(halves, halves)));
-  return {scanned.stop, mantissa / 1e8, scanned.whole_digits, scanned.padding};
+  return {scanned.stop, number_detail::exact_decimal(mantissa, -8), scanned.whole_digits, scanned.padding};
 }
 
 }  // namespace vector_detail
@@ -304,9 +304,9 @@ namespace vector_detail {
     if (q == nullptr) return nullptr;
   }
   int scale = exponent + whole - 15;
-  if (scale < -22 || scale > 22) return nullptr;
-  magnitude = scale >= 0 ? mantissa * number_detail::ExactPowersOfTen[scale]
-                         : mantissa / number_detail::ExactPowersOfTen[-scale];
+  // The mantissa, below 10^15, is exact.
+  if (!number_detail::is_exact_power(scale)) return nullptr;
+  magnitude = number_detail::exact_decimal(mantissa, scale);
   // The record's text: from the digits themselves where they give it in
   // one piece, else made from their value.
   if (text != nullptr && !(whole == 1 && keep_fixed6_of_scientific(first, p, p + end, exponent, *text)))
@@ -346,7 +346,7 @@ struct VectorKernels {
     __m128d x_halves = vector_detail::mantissa_halves(x_scan);
     __m128d y_halves = vector_detail::mantissa_halves(y_scan);
     __m128d mantissas = _mm_add_pd(_mm_unpacklo_pd(x_halves, y_halves), _mm_unpackhi_pd(x_halves, y_halves));
-    __m128d values = _mm_div_pd(mantissas, _mm_set1_pd(1e8));
+    __m128d values = _mm_div_pd(mantissas, _mm_set1_pd(number_detail::ExactPowersOfTen[8]));
     __m128d signs = _mm_castsi128_pd(_mm_set_epi64x(static_cast<std::int64_t>(y_negative) << 63,
                                                     static_cast<std::int64_t>(x_negative) << 63));
     values = _mm_xor_pd(values, signs);
@@ -479,7 +479,8 @@ struct ScannedDigits {
 [[gnu::always_inline]] inline QuickCoordinate scan_coordinate_by_vector(const char* p) {
   ScannedDigits scanned = scan_digits_by_vector(p);
   if (scanned.stop == nullptr) return {};
-  return {scanned.stop, vaddvq_f64(mantissa_halves(scanned)) / 1e8, scanned.whole_digits, scanned.padding};
+  return {scanned.stop, number_detail::exact_decimal(vaddvq_f64(mantissa_halves(scanned)), -8),
+          scanned.whole_digits, scanned.padding};
 }
 
 // As the SSE2 set's: the whole digits moved one place on, over the point,
@@ -511,9 +512,9 @@ struct ScannedDigits {
     if (q == nullptr) return nullptr;
   }
   int scale = exponent + whole - 15;
-  if (scale < -22 || scale > 22) return nullptr;
-  magnitude = scale >= 0 ? mantissa * number_detail::ExactPowersOfTen[scale]
-                         : mantissa / number_detail::ExactPowersOfTen[-scale];
+  // The mantissa, below 10^15, is exact.
+  if (!number_detail::is_exact_power(scale)) return nullptr;
+  magnitude = number_detail::exact_decimal(mantissa, scale);
   if (text != nullptr && !(whole == 1 && keep_fixed6_of_scientific(first, p, p + end, exponent, *text)))
     text->keep_decimal(digits_value, scale);
   return q;
@@ -549,7 +550,7 @@ struct VectorKernels {
     if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
     float64x2_t mantissas =
         vpaddq_f64(vector_detail::mantissa_halves(x_scan), vector_detail::mantissa_halves(y_scan));
-    float64x2_t values = vdivq_f64(mantissas, vdupq_n_f64(1e8));
+    float64x2_t values = vdivq_f64(mantissas, vdupq_n_f64(number_detail::ExactPowersOfTen[8]));
     uint64x2_t signs = vcombine_u64(vcreate_u64(std::uint64_t{x_negative} << 63),
                                     vcreate_u64(std::uint64_t{y_negative} << 63));
     values = vreinterpretq_f64_u64(veorq_u64(vreinterpretq_u64_f64(values), signs));

@@ -14,6 +14,7 @@
 #define KAVLOR_VECTOR_DIGITS 1
 #endif
 
+#include "numbers/exact_decimal.h"
 #include "numbers/numbers.h"
 
 namespace number_format {
@@ -200,31 +201,15 @@ inline char* write_integer(char* out, std::int64_t value) {
 [[gnu::always_inline]] inline char* write_fixed6_of_decimal(char* out, bool negative, std::uint64_t digits,
                                                             int scale) {
   constexpr std::uint64_t Limit = 100'000'000'000'000;  // 10^8 in millionths
-  static constexpr std::uint64_t Powers[] = {1,
-                                             10,
-                                             100,
-                                             1'000,
-                                             10'000,
-                                             100'000,
-                                             1'000'000,
-                                             10'000'000,
-                                             100'000'000,
-                                             1'000'000'000,
-                                             10'000'000'000,
-                                             100'000'000'000,
-                                             1'000'000'000'000,
-                                             10'000'000'000'000,
-                                             100'000'000'000'000,
-                                             1'000'000'000'000'000,
-                                             10'000'000'000'000'000};
+  using number_detail::PowersOfTen;
   std::uint64_t millionths;
   if (scale < -6) {
-    std::uint64_t unit = Powers[-6 - scale];
+    std::uint64_t unit = PowersOfTen[-6 - scale];
     millionths = digits / unit;
     std::uint64_t twice_rest = 2 * (digits - millionths * unit);
     if (twice_rest == unit) return nullptr;
     millionths += twice_rest > unit;
-  } else if (scale > 8 || __builtin_mul_overflow(digits, Powers[scale + 6], &millionths)) {
+  } else if (scale > 8 || __builtin_mul_overflow(digits, PowersOfTen[scale + 6], &millionths)) {
     return nullptr;
   }
   if (millionths >= Limit) return nullptr;

@@ -6,41 +6,25 @@
 #include <limits>
 #include <system_error>
 
+#include "numbers/exact_decimal.h"
 #include "numbers/quick_numbers.h"
 
 namespace {
 
-// Powers of ten that a double holds exactly.
-constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::int64_t MaxExactPower = 22;
-constexpr std::uint64_t MaxExactMantissa = std::uint64_t{1} << 53;
 constexpr std::ptrdiff_t MaxMantissaDigits = 19;  // any 19 digits fit in 64 bits
 // Written exponents are clamped here: far beyond any double, far from
 // overflowing the arithmetic on them.
 constexpr std::int64_t ExponentClamp = 1'000'000;
-
-constexpr std::uint64_t PowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // Appends the digits at `p` to `mantissa`, up to eight at a time where the
 // buffer allows; beyond 19 digits the mantissa wraps, and the caller, which
 // counts the digits, does not use it then. Inlined: a call would cost as
 // much as the digits of a typical coordinate.
 [[gnu::always_inline]] inline void take_digits(const char*& p, const char* last, std::uint64_t& mantissa) {
-  if constexpr (std::endian::native == std::endian::little) {
-    while (last - p >= 8) {
-      std::uint64_t word = number_detail::load8(p);
-      std::uint64_t non_digits = number_detail::non_digits(word);
-      int count = non_digits == 0 ? 8 : number_detail::digits_before(non_digits);
-      if (count == 0) return;
-      if (count < 8) {
-        // The digits move to the top bytes, with '0's in front of them.
-        word = (word << (8 * (8 - count))) | (0x3030303030303030 >> (8 * count));
-      }
-      mantissa = mantissa * PowersOfTen[count] + number_detail::eight_digits(word);
-      p += count;
-      if (count < 8) return;
-    }
+  while (last - p >= 8) {
+    int count = number_detail::append_digits(p, mantissa);
+    p += count;
+    if (count < 8) return;
   }
   for (; p != last && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
 }
@@ -100,12 +84,8 @@ ParseResult parse_coordinate_prefix(const char* first, const char* last, double&
     value = negative ? -0.0 : 0.0;
     return {p, NumberStatus::Ok};
   }
-  // Clinger's fast path: an exact mantissa times or divided by an exact power
-  // of ten is one correctly rounded operation.
-  if (digits <= MaxMantissaDigits && mantissa <= MaxExactMantissa && exponent >= -MaxExactPower &&
-      exponent <= MaxExactPower) {
-    auto m = static_cast<double>(mantissa);
-    double magnitude = exponent >= 0 ? m * ExactPowersOfTen[exponent] : m / ExactPowersOfTen[-exponent];
+  if (digits <= MaxMantissaDigits && number_detail::is_exact_step(mantissa, exponent)) {
+    double magnitude = number_detail::exact_decimal(static_cast<double>(mantissa), static_cast<int>(exponent));
     value = negative ? -magnitude : magnitude;
     return {p, NumberStatus::Ok};
   }

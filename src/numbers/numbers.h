@@ -36,27 +36,38 @@ ParseResult parse_id_prefix(const char* first, const char* last, std::int32_t& v
 NumberStatus parse_coordinate(std::string_view field, double& value);
 NumberStatus parse_id(std::string_view field, std::int32_t& value);
 
-// A coordinate as it was written, when written plainly: an optional '-',
-// one to seven whole digits with no leading zero (a lone 0 apart), then
-// optionally a point and up to six decimals. Such a text tells its value
-// to the millionth, so the writer can take its digits in place of the value.
+// What a reader kept of how a coordinate was written, so that the record
+// writer can take the "%f" text from it in place of formatting the value.
 struct CoordinateText {
-  char chars[16] = {};      // the first `length` are the number's
+  enum class Kind : std::uint8_t {
+    // Nothing: the value is formatted.
+    None,
+    // The text itself, which tells the value to the millionth: an optional
+    // '-', one to seven whole digits with no leading zero (a lone 0 apart),
+    // then optionally a point and up to six decimals; or the "%f" text of
+    // the number, made of its own digits.
+    Plain,
+    // The number's up to fifteen significant digits, the integer `digits`
+    // scaled by 10^scale.
+    Decimal,
+  };
+  Kind kind = Kind::None;
+
+  // Plain: the first `length` characters are the number's.
+  char chars[16] = {};
   // Where those characters stand while the text they were read from does,
   // in place of `chars` (null: in `chars`); sixteen are readable there.
   const char* source = nullptr;
-  std::uint8_t length = 0;  // 0: not written plainly
+  std::uint8_t length = 0;
   // Where the zeros that make six decimals start in ".000000": at 0 for a
-  // number with no point, 1 + decimals for one with a point.
+  // number with no point, 1 + decimals for one with a point, 7 for a text
+  // with six decimals already.
   std::uint8_t padding = 0;
-  // Or, for a number not written plainly, of up to fifteen significant
-  // digits: they make the integer `digits`, scaled by 10^scale, when
-  // `padding` is Decimal (which no text has).
-  static constexpr std::uint8_t Decimal = 0xFE;
+
+  // Decimal.
   std::int8_t scale = 0;
   std::uint64_t digits = 0;
 
-  bool has_decimal() const { return padding == Decimal; }
   const char* text() const { return source != nullptr ? source : chars; }
   // The characters copied into `chars`, for a text that outlives what it
   // was read from.
@@ -66,7 +77,7 @@ struct CoordinateText {
     source = nullptr;
   }
   void keep_decimal(std::uint64_t decimal_digits, int decimal_scale) {
-    padding = Decimal;
+    kind = Kind::Decimal;
     digits = decimal_digits;
     scale = static_cast<std::int8_t>(decimal_scale);
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "numbers/exact_decimal.h"
 #include "numbers/numbers.h"
 
 // The forms nearly every file writes, read with no call and no loop: up to
@@ -102,7 +103,7 @@ inline QuickCoordinate scan_coordinate_by_words(const char* p) {
   std::uint64_t kept = (lowest_end >> 7) - 1;  // the bytes below it; all when there is none
   fraction_word = (fraction_word & kept) | (Zeros & ~kept);
   std::uint64_t mantissa = whole * 100'000'000 + eight_digits(fraction_word);
-  return {stop, static_cast<double>(mantissa) / 1e8, whole_digits,
+  return {stop, exact_decimal(static_cast<double>(mantissa), -8), whole_digits,
           fraction_digits <= 6 ? 1 + fraction_digits : -1};
 }
 
@@ -111,8 +112,9 @@ inline QuickCoordinate scan_coordinate_by_words(const char* p) {
 [[gnu::always_inline]] inline void keep_text(const char* first, const char* digits, const char* stop,
                                              int whole_digits, int padding, CoordinateText& text) {
   bool plain = whole_digits != 0 && (whole_digits == 1 || *digits != '0') && padding >= 0;
+  text.kind = plain ? CoordinateText::Kind::Plain : CoordinateText::Kind::None;
   text.source = first;
-  text.length = plain ? static_cast<std::uint8_t>(stop - first) : 0;
+  text.length = static_cast<std::uint8_t>(stop - first);
   text.padding = static_cast<std::uint8_t>(padding);
 }
 
@@ -138,8 +140,8 @@ inline const char* parse_coordinate_quick(const char* first, double& value) {
                                                                                                nullptr);
 }
 
-// The same, and the text when it was written plainly (else its length is
-// 0), copied: it may be kept longer than what it was read from.
+// The same, and the text when it was written plainly (else of no kind),
+// copied: it may be kept longer than what it was read from.
 inline const char* parse_coordinate_quick(const char* first, double& value, CoordinateText& text) {
   const char* stop = number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_words>(
       first, value, &text);
@@ -149,13 +151,6 @@ inline const char* parse_coordinate_quick(const char* first, double& value, Coor
 
 namespace number_detail {
 
-// Powers of ten that a double holds exactly.
-inline constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-inline constexpr std::uint64_t DigitPowers[] = {1,      10,      100,      1000,     10000,
-                                                100000, 1000000, 10000000, 100000000};
-
 // Up to eight digits at `p`, appended to `mantissa`: how many.
 [[gnu::always_inline]] inline int append_digits(const char* p, std::uint64_t& mantissa) {
   std::uint64_t word = load8(p);
@@ -163,7 +158,7 @@ inline constexpr std::uint64_t DigitPowers[] = {1,      10,      100,      1000,
   int count = ends == 0 ? 8 : digits_before(ends);
   if (count == 0) return 0;
   std::uint64_t value = count == 8 ? eight_digits(word) : leading_digits(word, count);
-  mantissa = mantissa * DigitPowers[count] + value;
+  mantissa = mantissa * PowersOfTen[count] + value;
   return count;
 }
 
@@ -227,15 +222,14 @@ inline constexpr std::uint64_t DigitPowers[] = {1,      10,      100,      1000,
     if (p == nullptr) return nullptr;
     exponent += written;
   }
-  if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return nullptr;
-  auto m = static_cast<double>(mantissa);
-  double magnitude = exponent >= 0 ? m * ExactPowersOfTen[exponent] : m / ExactPowersOfTen[-exponent];
+  if (!is_exact_step(mantissa, exponent)) return nullptr;
+  double magnitude = exact_decimal(static_cast<double>(mantissa), exponent);
   value = negative ? -magnitude : magnitude;
   if (text != nullptr) {
     if (mantissa < 1'000'000'000'000'000)
       text->keep_decimal(mantissa, exponent);
     else
-      text->padding = 0;  // no decimal kept
+      text->kind = CoordinateText::Kind::None;
   }
   return p;
 }
@@ -275,6 +269,7 @@ inline constexpr std::uint64_t DigitPowers[] = {1,      10,      100,      1000,
   std::memcpy(out + 1, digits + 2 + exponent, 8);
   out[6] = static_cast<char>(out[6] + up);
   std::memcpy(text.chars, made, sizeof text.chars);
+  text.kind = CoordinateText::Kind::Plain;
   text.source = nullptr;
   text.length = static_cast<std::uint8_t>(out + 7 - made);
   text.padding = 7;  // six decimals already

@@ -33,10 +33,15 @@ namespace detail {
 // plainly, else from its decimal digits where they tell it, else its value
 // formatted.
 [[gnu::always_inline]] inline char* write_coordinate(char* out, double value, const CoordinateText& text) {
-  if (text.length != 0) return number_format::write_fixed6(out, text);
-  if (text.has_decimal()) {
-    char* end = number_format::write_fixed6_of_decimal(out, std::signbit(value), text.digits, text.scale);
-    if (end != nullptr) return end;
+  switch (text.kind) {
+    case CoordinateText::Kind::Plain:
+      return number_format::write_fixed6(out, text);
+    case CoordinateText::Kind::Decimal:
+      if (char* end = number_format::write_fixed6_of_decimal(out, std::signbit(value), text.digits, text.scale))
+        return end;
+      break;
+    case CoordinateText::Kind::None:
+      break;
   }
   return number_format::write_fixed6(out, value);
 }
@@ -62,7 +67,7 @@ namespace detail {
 }  // namespace detail
 
 // Each writes at `out` and returns the end of what it wrote. A coordinate
-// text of length 0 stands for none: the value is formatted.
+// text of no kind stands for none: the value is formatted.
 
 // " X Y\r\n".
 [[gnu::always_inline]] inline char* write_vertex_line(char* out, double x, const CoordinateText& x_text,

@@ -206,9 +206,9 @@ TEST(QuickNumbers, TheScientificFormReadsAsTheFullParserReads) {
       std::snprintf(expected, sizeof expected, "%f", full);
       char written[32];
       const char* end = nullptr;
-      if (kept.length != 0)
+      if (kept.kind == CoordinateText::Kind::Plain)
         end = number_format::write_fixed6(written, kept);
-      else if (kept.has_decimal())
+      else if (kept.kind == CoordinateText::Kind::Decimal)
         end = number_format::write_fixed6_of_decimal(written, std::signbit(full), kept.digits, kept.scale);
       if (end == nullptr) continue;
       ++written_from_digits;
@@ -247,6 +247,7 @@ TEST(QuickNumbers, ETextsKeepTheTextPrintfWritesOfThem) {
     bool taken = keep_fixed6_of_scientific(buffer.data(), digits, end, exponent, text);
     EXPECT_EQ(taken, c.kept != nullptr) << c.text;
     if (taken) {
+      EXPECT_EQ(text.kind, CoordinateText::Kind::Plain) << c.text;
       EXPECT_EQ(std::string(text.chars, text.length), c.kept) << c.text;
     }
   }
@@ -296,11 +297,13 @@ TEST(QuickNumbers, PairsAreReadAsTheFullParserReadsEachNumber) {
       ASSERT_EQ(parse_coordinate_prefix(y_first, end, y_full).stop, stop) << buffer;
       ASSERT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(x_full)) << buffer;
       ASSERT_EQ(std::bit_cast<std::uint64_t>(y), std::bit_cast<std::uint64_t>(y_full)) << buffer;
+      ASSERT_EQ(x_kept.kind, x_alone_kept.kind) << buffer;
       ASSERT_EQ(x_kept.length, x_alone_kept.length) << buffer;
       ASSERT_EQ(x_kept.padding, x_alone_kept.padding) << buffer;
       CoordinateText y_alone_kept;
       double y_alone = 6;
       parse_coordinate_quick(y_first, y_alone, y_alone_kept);
+      ASSERT_EQ(y_kept.kind, y_alone_kept.kind) << buffer;
       ASSERT_EQ(y_kept.length, y_alone_kept.length) << buffer;
       ASSERT_EQ(y_kept.padding, y_alone_kept.padding) << buffer;
     }

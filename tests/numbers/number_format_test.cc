@@ -136,8 +136,8 @@ TextWritten written_from_text(const std::string& number) {
   std::string buffer = number + std::string(QuickNumberRoom, ' ');
   double value = 0;
   CoordinateText text;
-  text.length = 99;
-  if (parse_coordinate_quick(buffer.data(), value, text) == nullptr || text.length == 0)
+  text.kind = CoordinateText::Kind::Plain;
+  if (parse_coordinate_quick(buffer.data(), value, text) == nullptr || text.kind != CoordinateText::Kind::Plain)
     return {false, {}, {}};
   char out[number_format::MaxFixedLength];
   return {true, {out, write_fixed6(out, text)}, printf_fixed(value)};
