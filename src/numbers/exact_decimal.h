@@ -40,12 +40,14 @@ inline constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Whether 10^exponent is exact in a double, either way.
-constexpr bool is_exact_power(std::int64_t exponent) {
+template <typename Exponent>
+constexpr bool is_exact_power(Exponent exponent) {
   return exponent >= -MaxExactPower && exponent <= MaxExactPower;
 }
 
 // Whether mantissa x 10^exponent is one exact step.
-constexpr bool is_exact_step(std::uint64_t mantissa, std::int64_t exponent) {
+template <typename Exponent>
+constexpr bool is_exact_step(std::uint64_t mantissa, Exponent exponent) {
   return mantissa <= MaxExactMantissa && is_exact_power(exponent);
 }
 
