@@ -1,11 +1,11 @@
 #include "host/cleanup_slots.h"
 
-#include <fcntl.h>
 #include <limits.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+
+#include "host/host_files.h"
 
 namespace {
 
@@ -44,5 +44,5 @@ void release_cleanup_slot(int slot) {
 
 void remove_cleanup_files_from_signal() noexcept {
   for (CleanupSlot& slot : slots)
-    if (slot.taken.load()) unlinkat(slot.directory, slot.name, 0);
+    if (slot.taken.load()) remove_from_interrupt(slot.directory, slot.name);
 }

@@ -15,6 +15,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifndef _WIN32
+#include <sys/file.h>
+#endif
 
 #include <cstdint>
 #include <functional>
@@ -89,6 +92,10 @@ struct HostFileCalls {
   // Sleeps a while: between tries of a lock that another run holds.
   std::function<int(unsigned microseconds)> pause;
 };
+
+// Removes `name` from `directory` from an interrupt: the host's own call,
+// safe in a signal handler, whatever a test has put in the table.
+void remove_from_interrupt(int directory, const char* name) noexcept;
 
 // The calls in force: the host's own unless a test has replaced some.
 HostFileCalls& host_files();

@@ -102,7 +102,7 @@ void InputFile::pass_over_line() {
 
 void InputFile::resume_at(std::int64_t offset, std::uint64_t line) {
   if (host_files().seek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
-    fail_at(line, std::string("the input cannot be read on from here: ") + std::strerror(errno));
+    fail_at(line, std::string("the input cannot be read on from here: ") + error_text(errno));
   base_position_ = offset;
   cursor_ = buffer_.get();
   end_ = buffer_.get();

@@ -1,9 +1,5 @@
 #include "host/name_locks.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +12,7 @@
 #include "host/interrupt_hold.h"
 #include "host/moves_journal.h"
 #include "host/retry.h"
+#include "host/system.h"
 
 namespace {
 
@@ -28,7 +25,7 @@ std::function<void(const std::string&)>& wait_notice() {
 constexpr unsigned UntoldMicroseconds = 1'000'000;
 constexpr unsigned TryEveryMicroseconds = 5'000;
 
-bool same_file(const struct stat& a, const struct stat& b) {
+bool same_file(const FileStatus& a, const FileStatus& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -71,7 +68,7 @@ std::string NameLocks::lock(const std::vector<LockedName>& names) {
   // Ordered by directory, then name; a name twice is locked once.
   std::vector<std::pair<std::tuple<dev_t, ino_t, std::string>, const LockedName*>> order;
   for (const LockedName& name : names) {
-    struct stat info {};
+    FileStatus info{};
     if (host.fstat(name.directory, &info) != 0) continue;
     order.emplace_back(std::tuple(info.st_dev, info.st_ino, hidden_names::lock(name.target)), &name);
   }
@@ -117,16 +114,16 @@ NameLocks::Taking NameLocks::take(const LockedName& name, bool wait) {
                        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) {
       int error = errno;
-      struct stat info {};
+      FileStatus info{};
       bool taken = host.fstatat(name.directory, lock_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
       // A directory this user may not write holds nothing a run of
       // theirs could change: nothing to wait for.
       if (!taken && (error == EACCES || error == EROFS || error == EPERM)) return Taking::Held;
       if (taken && S_ISLNK(info.st_mode)) return in_the_way("it is a symbolic link");
       if (taken && !trust.trusts(info.st_uid)) return in_the_way(Trust::refusal(info.st_uid));
-      return in_the_way(std::strerror(error));
+      return in_the_way(error_text(error));
     }
-    struct stat opened {};
+    FileStatus opened{};
     if (host.fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !trust.trusts(opened.st_uid)) {
       host.close(fd);
       return in_the_way(!S_ISREG(opened.st_mode) ? std::string("it is not a regular file")
@@ -144,7 +141,7 @@ NameLocks::Taking NameLocks::take(const LockedName& name, bool wait) {
     }
     // The holder before this run removed the name before it let go: this
     // run holds a file no other run finds, and tries again.
-    struct stat named {};
+    FileStatus named{};
     if (host.fstatat(name.directory, lock_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !same_file(named, opened)) {
       host.close(fd);

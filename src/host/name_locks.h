@@ -6,8 +6,6 @@
 // file beside its target, made and removed by its holder.
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,26 +1,25 @@
 #include "host/output_place.h"
 
-#include <fcntl.h>
 #include <limits.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "host/host_files.h"
+#include "host/system.h"
 
 namespace {
 
-std::string reason_of(int error_number) { return std::strerror(error_number); }
+std::string reason_of(int error_number) { return error_text(error_number); }
 
 // A link in a sticky directory that anyone may write is followed only
 // for its owner or the directory's: another user may have put it there
 // for this one to write through.
-bool may_follow(const std::string& link, const struct stat& link_info) {
-  struct stat directory {};
+bool may_follow(const std::string& link, const FileStatus& link_info) {
+  FileStatus directory{};
   if (host_files().stat(directory_of(link).c_str(), &directory) != 0) return true;
   bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
-  return !shared || link_info.st_uid == ::geteuid() || link_info.st_uid == directory.st_uid;
+  return !shared || link_info.st_uid == running_user() || link_info.st_uid == directory.st_uid;
 }
 
 }  // namespace
@@ -29,7 +28,7 @@ OutputPlace place_of(const std::string& target) {
   HostFileCalls& host = host_files();
   std::string path = target;
   for (int links = 0;; ++links) {
-    struct stat info {};
+    FileStatus info{};
     if (host.fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode))
       return {path, {}};
     if (links == 40) return {{}, reason_of(ELOOP)};
@@ -51,7 +50,7 @@ OutputPlace place_of(const std::string& target) {
   }
 }
 
-bool is_refused_file(const std::string& path, const struct stat& info,
+bool is_refused_file(const std::string& path, const FileStatus& info,
                      const std::optional<FileIdentity>& refused) {
   if (!refused) return false;
   // An input read from a descriptor has no name to compare.
@@ -59,7 +58,7 @@ bool is_refused_file(const std::string& path, const struct stat& info,
                                : same_file(path, info, refused->path, refused->info);
 }
 
-std::string refusal_of_existing(const std::string& path, const struct stat& existing,
+std::string refusal_of_existing(const std::string& path, const FileStatus& existing,
                                 const std::optional<FileIdentity>& refused) {
   if (is_refused_file(path, existing, refused)) return "It is the input file";
   if (S_ISDIR(existing.st_mode)) return reason_of(EISDIR);

@@ -3,16 +3,16 @@
 // whether a file standing there may be replaced.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <optional>
 #include <string>
+
+#include "host/host_files.h"
 
 // A file that an output must not replace: the input, say. `path` is its
 // host path where it was opened by one, so that a file system that gives
 // each spelling of a name an inode of its own cannot hide it.
 struct FileIdentity {
-  struct stat info {};
+  FileStatus info{};
   std::string path;
 };
 
@@ -29,9 +29,9 @@ struct OutputPlace {
 OutputPlace place_of(const std::string& target);
 
 // Why `existing` at `path` may not be replaced, or empty if it may.
-std::string refusal_of_existing(const std::string& path, const struct stat& existing,
+std::string refusal_of_existing(const std::string& path, const FileStatus& existing,
                                 const std::optional<FileIdentity>& refused);
 
 // Whether `info` is the file `refused` describes.
-bool is_refused_file(const std::string& path, const struct stat& info,
+bool is_refused_file(const std::string& path, const FileStatus& info,
                      const std::optional<FileIdentity>& refused);

@@ -149,6 +149,8 @@ HostFileCalls real_host_files() {
   return calls;
 }
 
+void remove_from_interrupt(int directory, const char* name) noexcept { ::unlinkat(directory, name, 0); }
+
 HostFileCalls& host_files() {
   static HostFileCalls calls = real_host_files();
   return calls;

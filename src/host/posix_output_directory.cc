@@ -1,10 +1,5 @@
 #include "host/posix_output_directory.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,13 +8,14 @@
 #include "host/host_files.h"
 #include "host/moves_journal.h"
 #include "host/retry.h"
+#include "host/system.h"
 
 Trust Trust::of(int directory, const std::vector<std::string>& targets) {
   Trust trust;
-  trust.owners_.push_back(::geteuid());
-  if (::geteuid() != 0) return trust;
+  trust.owners_.push_back(running_user());
+  if (running_user() != 0) return trust;
   HostFileCalls& host = host_files();
-  struct stat info {};
+  FileStatus info{};
   if (host.fstat(directory, &info) == 0) trust.owners_.push_back(info.st_uid);
   for (const std::string& target : targets)
     if (host.fstatat(directory, target.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
@@ -46,10 +42,10 @@ DirectoryResult PosixOutputDirectory::failure(int error_number) {
   // A file system without hard links refuses a second name.
   if (error_number == EPERM || error_number == ENOSYS || error_number == EOPNOTSUPP)
     fault = DirectoryFault::NoHardLinks;
-  return {fault, std::strerror(error_number)};
+  return {fault, error_text(error_number)};
 }
 
-std::string PosixOutputDirectory::refusal_of(const std::string& name, const struct stat& info) const {
+std::string PosixOutputDirectory::refusal_of(const std::string& name, const FileStatus& info) const {
   if (S_ISLNK(info.st_mode)) return "it is a symbolic link";
   if (!S_ISREG(info.st_mode)) return "it is not a regular file";
   if (!trust_.trusts(info.st_uid)) return Trust::refusal(info.st_uid);
@@ -58,7 +54,7 @@ std::string PosixOutputDirectory::refusal_of(const std::string& name, const stru
 }
 
 EntryFacts PosixOutputDirectory::look(const std::string& name) {
-  struct stat info {};
+  FileStatus info{};
   EntryFacts facts;
   if (host_files().fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return facts;
   facts.exists = true;
@@ -78,7 +74,7 @@ DirectoryResult PosixOutputDirectory::read_small(const std::string& name, std::s
     if (errno == ELOOP) return {DirectoryFault::NotOurs, "it is a symbolic link"};
     return failure(errno);
   }
-  struct stat info {};
+  FileStatus info{};
   DirectoryResult result;
   if (host.fstat(fd, &info) != 0) {
     result = failure(errno);
@@ -139,7 +135,7 @@ bool PosixOutputDirectory::abandoned(const std::string& name) {
   int fd = host.open(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
   if (fd < 0) return false;
   // A living run holds its staged files locked.
-  struct stat info {};
+  FileStatus info{};
   bool left =
       host.fstat(fd, &info) == 0 && refusal_of(name, info).empty() && host.flock(fd, LOCK_EX | LOCK_NB) == 0;
   host.close(fd);

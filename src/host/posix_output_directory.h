@@ -4,8 +4,6 @@
 // at without following a link, and judged by what the host says of it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,7 +49,7 @@ class PosixOutputDirectory final : public OutputDirectory {
 
  private:
   // Why `info`, found at `name`, is not a file of ours; empty if it is.
-  std::string refusal_of(const std::string& name, const struct stat& info) const;
+  std::string refusal_of(const std::string& name, const FileStatus& info) const;
   static DirectoryResult failure(int error_number);
 
   int fd_;

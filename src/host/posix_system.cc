@@ -39,6 +39,8 @@ bool standard_streams_ready() {
 
 std::string error_text(int error_number) { return std::strerror(error_number); }
 
+uid_t running_user() { return ::geteuid(); }
+
 std::string temporary_directory() {
   const char* tmpdir = std::getenv("TMPDIR");
   return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : P_tmpdir;

@@ -1,10 +1,5 @@
 #include "host/staged_output.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -22,12 +17,13 @@
 #include "host/name_locks.h"
 #include "host/posix_output_directory.h"
 #include "host/retry.h"
+#include "host/system.h"
 
 namespace {
 
 std::atomic<bool> outputs_placed{false};
 
-std::string reason_of(int error_number) { return std::strerror(error_number); }
+std::string reason_of(int error_number) { return error_text(error_number); }
 
 // An unnamed file gets a name. Linking by its descriptor alone needs a
 // privilege; its entry under /proc/self/fd does the same for anyone.
@@ -44,8 +40,8 @@ int open_directory(const std::string& path) {
 }
 
 bool same_directory(int a, int b) {
-  struct stat a_info {};
-  struct stat b_info {};
+  FileStatus a_info{};
+  FileStatus b_info{};
   return host_files().fstat(a, &a_info) == 0 && host_files().fstat(b, &b_info) == 0 &&
          a_info.st_dev == b_info.st_dev && a_info.st_ino == b_info.st_ino;
 }
@@ -81,7 +77,7 @@ std::unique_ptr<StagedOutput> StagedOutput::create(std::string shown_name, const
     reason = place.error;
     return nullptr;
   }
-  struct stat existing {};
+  FileStatus existing{};
   bool exists = host.stat(place.path.c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) {
     reason = reason_of(errno);

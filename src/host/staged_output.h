@@ -7,9 +7,6 @@
 // locks of the targets' names (host/name_locks.h).
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>

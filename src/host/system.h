@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host_files.h"
+
 // The command line's arguments in UTF-8, the program's name first.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
@@ -18,6 +20,9 @@ bool standard_streams_ready();
 
 // What `error_number` (errno) means, in the words the messages give.
 std::string error_text(int error_number);
+
+// The user the program runs as, as the file calls tell files' owners.
+uid_t running_user();
 
 // Where temporary files go when they cannot go beside the outputs.
 std::string temporary_directory();

@@ -173,20 +173,16 @@ int open_at(int directory, const char* name, int flags, mode_t mode) {
     errno = EISDIR;
     return -1;
   }
+  // A link (a symbolic link, a junction) is followed, with O_NOFOLLOW too:
+  // making one takes a privilege here, and a file with a reparse point of
+  // another kind (a cloud placeholder, a deduplicated file) is no link.
   DWORD attributes = FILE_FLAG_BACKUP_SEMANTICS;
-  if ((flags & O_NOFOLLOW) != 0) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
   if ((flags & O_CREAT) != 0 && (mode & 0200) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
   HANDLE handle = CreateFileW(path.c_str(), access_for(flags), ShareAll, nullptr, creation_for(flags),
                               attributes, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail_with_last_error();
   BY_HANDLE_FILE_INFORMATION info{};
   bool known = GetFileInformationByHandle(handle, &info) != 0;
-  // A link is refused where it is not to be followed, as O_NOFOLLOW does.
-  if (known && (flags & O_NOFOLLOW) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    CloseHandle(handle);
-    errno = ELOOP;
-    return -1;
-  }
   if (known && (flags & O_DIRECTORY) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     CloseHandle(handle);
     errno = ENOTDIR;
@@ -277,21 +273,17 @@ int status_of(HANDLE handle, FileStatus* info) {
       static_cast<std::int64_t>((static_cast<std::uint64_t>(file.nFileSizeHigh) << 32) | file.nFileSizeLow);
   info->st_mtim.tv_sec = unix_time_of(file.ftLastWriteTime, info->st_mtim.tv_nsec);
   bool read_only = (file.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-  if ((file.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-    info->st_mode = S_IFLNK | 0777;
-  else if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+  if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     info->st_mode = S_IFDIR | 0755;
   else
     info->st_mode = S_IFREG | (read_only ? 0444 : 0644);
   return 0;
 }
 
-// The status of the file at `path`, of a link itself where `follow` is
-// false.
-int status_at(const std::wstring& path, FileStatus* info, bool follow) {
-  DWORD attributes = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  HANDLE handle =
-      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING, attributes, nullptr);
+// The status of the file at `path`; a link is followed (see open_at()).
+int status_at(const std::wstring& path, FileStatus* info) {
+  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail_with_last_error();
   int result = status_of(handle, info);
   int error_number = errno;
@@ -518,11 +510,11 @@ HostFileCalls real_host_files() {
   };
   calls.stat = [](const char* path, FileStatus* info) {
     std::wstring whole = path_at(AT_FDCWD, path);
-    return whole.empty() ? -1 : status_at(whole, info, true);
+    return whole.empty() ? -1 : status_at(whole, info);
   };
-  calls.fstatat = [](int directory, const char* path, FileStatus* info, int flags) {
+  calls.fstatat = [](int directory, const char* path, FileStatus* info, int /*flags*/) {
     std::wstring whole = path_at(directory, path);
-    return whole.empty() ? -1 : status_at(whole, info, (flags & AT_SYMLINK_NOFOLLOW) == 0);
+    return whole.empty() ? -1 : status_at(whole, info);
   };
   calls.rename = rename_at;
   calls.link = link_at;
@@ -553,7 +545,25 @@ HostFileCalls real_host_files() {
   calls.full_path = full_path;
   calls.list_directory = list_directory;
   calls.is_terminal = is_terminal;
+  // No entry is a link here (see open_at()).
+  calls.readlink = [](int, const char*, char*, size_t) -> ssize_t {
+    errno = EINVAL;
+    return -1;
+  };
+  calls.pause = [](unsigned microseconds) {
+    Sleep((microseconds + 999) / 1000);
+    return 0;
+  };
   return calls;
+}
+
+// From the control events' thread, where the program's calls are safe.
+void remove_from_interrupt(int directory, const char* name) noexcept {
+  try {
+    std::wstring whole = path_at(directory, name);
+    if (!whole.empty()) DeleteFileW(whole.c_str());
+  } catch (...) {
+  }
 }
 
 HostFileCalls& host_files() {

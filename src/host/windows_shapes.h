@@ -60,5 +60,12 @@ struct FileStatus {
 #define S_ISLNK(mode) (((mode)&S_IFMT) == S_IFLNK)
 #define S_ISSOCK(mode) (((mode)&S_IFMT) == S_IFSOCK)
 
+// The longest name in a directory, as the file systems here keep it.
+#define NAME_MAX 255
+// No device becomes a controlling terminal here.
+#define O_NOCTTY 0
+// The sticky bit, which the runtime does not name; files here never show it.
+#define S_ISVTX 01000
+
 // A quota is a full disk here.
 #define EDQUOT 1122

@@ -71,6 +71,10 @@ std::string temporary_directory() {
   return to_utf8(directory);
 }
 
+// Files show no owner here (see FileStatus): who may write one is its
+// access list's business, which the calls that write it meet.
+uid_t running_user() { return 0; }
+
 unsigned long process_number() { return GetCurrentProcessId(); }
 
 unsigned usable_cpus() {
