@@ -105,6 +105,15 @@ void add_line(std::string& text, std::string_view key, std::string_view value) {
   text += line + "\r\n";
 }
 
+// The reference system latlong, in any case.
+bool names_latlong(std::string_view name) {
+  constexpr std::string_view Latlong = "latlong";
+  if (name.size() != Latlong.size()) return false;
+  for (std::size_t at = 0; at < name.size(); ++at)
+    if (console::tolower(static_cast<unsigned char>(name[at])) != Latlong[at]) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string scientific(double value) {
@@ -150,6 +159,10 @@ void Make_DVC() {
 
   if (!State.DvcOutput) fail("Internal error: the documentation file is not open");
   if (State.Format == OutputFormat::Binary) {
+    // A unit given with the options was told of before the run.
+    if (State.GivenUnit == nullptr && std::string_view(CoordUnit) != "deg" && names_latlong(State.RefSystem))
+      console::error_message(State.InPath + ": the unit answered is " + CoordUnit +
+                             ", and latlong data are usually in degrees");
     State.DvcOutput->write(binary_documentation(
         {State.InPath, object_type(), State.RefSystem, CoordUnit, CoordSpan, binary_vector_file().bounds()}));
     return;

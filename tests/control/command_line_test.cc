@@ -339,6 +339,11 @@ INSTANTIATE_TEST_SUITE_P(
                          .err = "--ref-system latlong with --unit m: latlong data are usually in degrees "
                                 "(--unit deg)\n",
                          .dvc = {"ref. system : latlong\r\n", "ref. units  : m\r\n"}},
+                    Case{.name = "LatlongWithAUnitAnsweredInMetres",
+                         .args = {"--format", "vct", "--ref-system", "latlong", "WELLS.UNG", "OUT.UNG"},
+                         .input = "1\nm\n",
+                         .files = {"OUT.vct", "OUT.vdc", "WELLS.UNG"},
+                         .err = "WELLS.UNG: the unit answered is m, and latlong data are usually in degrees\n"},
                     Case{.name = "LatlongInDegreesIsSaidNothing",
                          .args = {"--format", "vct", "--ref-system", "latlong", "--span", "1", "--unit",
                                   "degrees", "WELLS.UNG", "OUT.UNG"},
