@@ -102,12 +102,6 @@ std::string drop_pending_words();
 // an empty line (Enter alone, or Esc at the terminal) returns false.
 bool scan_word_or_nothing(std::string& word);
 
-// scanf(" %lf"): white space and empty lines skipped, then a decimal number;
-// the rest of its line is passed over. Returns false when the line does not
-// begin with a number (or the number overflows); the line is passed over
-// then too. Standard input at its end ends the run.
-bool scan_number(double& number);
-
 // The next answer as a whole line, for the answers a script gives:
 // `skip_blank` passes over blank lines first. Text left on the line by a
 // word read before is that line. Echoed as scan_word() echoes. Standard

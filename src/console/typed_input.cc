@@ -365,18 +365,6 @@ bool scan_word_or_nothing(std::string& word) {
   return true;
 }
 
-bool scan_number(double& number) {
-  parts::TypedInput& in = parts::the_input;
-  parts::begin_read();
-  parts::find_typed_text("a number");
-  NumberScan scan = scan_decimal(std::string_view(in.typed_line).substr(in.typed_pos));
-  // The rest of the line is passed over, whether a number began it or not.
-  in.typed_line.clear();
-  in.typed_pos = 0;
-  if (scan.ok) number = scan.value;
-  return scan.ok;
-}
-
 std::string scan_line(bool skip_blank, const char* wanted) {
   parts::TypedInput& in = parts::the_input;
   parts::begin_read();

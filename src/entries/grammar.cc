@@ -733,19 +733,14 @@ void read_with(std::string_view span, const SpanState& start, bool last, const L
     Reader<Kernels, TextSink>(span, start, last, layout, result).run();
 }
 
-entry_kernels::KernelSet detected_kernels() {
-#if defined(KAVLOR_VECTOR_KERNELS) && !defined(KAVLOR_SCALAR_KERNELS)
-#if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("sse2")) return entry_kernels::KernelSet::Vector;
-#else
-  return entry_kernels::KernelSet::Vector;
-#endif
-#endif
-  return entry_kernels::KernelSet::Scalar;
-}
-
+// The vector set wherever it was built and not forced off: its
+// instructions are part of every processor the build targets.
 entry_kernels::KernelSet& kernels_in_use() {
-  static entry_kernels::KernelSet set = detected_kernels();
+#if defined(KAVLOR_VECTOR_KERNELS) && !defined(KAVLOR_SCALAR_KERNELS)
+  static entry_kernels::KernelSet set = entry_kernels::KernelSet::Vector;
+#else
+  static entry_kernels::KernelSet set = entry_kernels::KernelSet::Scalar;
+#endif
   return set;
 }
 
@@ -866,8 +861,6 @@ const char* entry_word(const Layout& layout) {
 }  // namespace entries
 
 namespace entry_kernels {
-
-KernelSet chosen_kernels() { return entries::kernels_in_use(); }
 
 void choose_kernels(KernelSet set) {
 #if !defined(KAVLOR_VECTOR_KERNELS) || defined(KAVLOR_SCALAR_KERNELS)

@@ -1,9 +1,10 @@
 // The kernels of the entry grammar's inner loops, each in two versions: one
 // with the processor's vector instructions (sixteen characters at a time:
 // SSE2 on x86-64, NEON on little-endian aarch64) and one in portable code
-// (eight at a time in a 64-bit word), which give the same results. Which
-// set the grammar runs with is chosen once per run from what the processor
-// has; the portable set can be forced at build time (KAVLOR_SCALAR_KERNELS).
+// (eight at a time in a 64-bit word), which give the same results. The
+// vector set is built where the compiler targets those instructions, which
+// every x86-64 and every aarch64 processor has, and then used; the portable
+// set can be forced at build time (KAVLOR_SCALAR_KERNELS), and by tests.
 #pragma once
 
 #include <bit>
@@ -89,8 +90,6 @@ template <typename Kernels, bool KeepText = true>
 
 // The portable set.
 struct ScalarKernels {
-  static constexpr const char* Name = "scalar";
-
   // A coordinate of the quick forms at `first`: its end, or null.
   [[gnu::always_inline]] static const char* coordinate(const char* first, double& value,
                                                        CoordinateText& text) {
@@ -318,8 +317,6 @@ namespace vector_detail {
 
 // The SSE2 set.
 struct VectorKernels {
-  static constexpr const char* Name = "sse2";
-
   [[gnu::always_inline]] static const char* coordinate(const char* first, double& value,
                                                        CoordinateText& text) {
     return number_detail::parse_coordinate_quick<true, vector_detail::scan_coordinate_by_vector>(first, value,
@@ -524,8 +521,6 @@ struct ScannedDigits {
 
 // The NEON set, the SSE2 set's steps in NEON's instructions.
 struct VectorKernels {
-  static constexpr const char* Name = "neon";
-
   [[gnu::always_inline]] static const char* coordinate(const char* first, double& value,
                                                        CoordinateText& text) {
     return number_detail::parse_coordinate_quick<true, vector_detail::scan_coordinate_by_vector>(first, value,
@@ -607,12 +602,9 @@ struct VectorKernels {
 // The kernel sets a run may use.
 enum class KernelSet { Scalar, Vector };
 
-// The set this run uses: the vector set where the processor has SSE2 (or
-// NEON, which every aarch64 processor has) and the build does not force the
-// portable one. Decided once.
-KernelSet chosen_kernels();
 // For tests and benchmarks: makes every later run use `set` (Scalar always
-// works; Vector only where it was built and not forced off).
+// works; Vector only where it was built and not forced off). Runs use the
+// vector set where it was built and not forced off.
 void choose_kernels(KernelSet set);
 
 }  // namespace entry_kernels

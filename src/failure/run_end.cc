@@ -1,7 +1,5 @@
 #include "failure/run_end.h"
 
-void end_run(int status) { throw RunEnd{status, Shown::Nothing, {}, {}, true}; }
-
 void fail(std::string_view message) {
   throw RunEnd{exit_status::Failure, Shown::Failure, std::string(message), {}, true};
 }

@@ -43,9 +43,6 @@ struct RunEnd {
   std::string note{};
 };
 
-// Ends the run with `status` and nothing to show.
-[[noreturn]] void end_run(int status);
-
 // Ends the run with exit status 1, `message` shown as a failure. At a
 // terminal the operator then presses a key first, so the message can be read
 // before the program ends.

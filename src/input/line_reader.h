@@ -1,5 +1,7 @@
-// The line file reader: line entries up to the final END, each written to the
-// vector file and folded into the bounds before the next is read.
+// The line file reader: the line (or polygon) entries up to the final END,
+// read span by span (by worker threads where the input is large) and written
+// to the vector file in file order, a line open across spans held until its
+// END; their bounds folded as each span is bound.
 #pragma once
 
 void Line_Read();

@@ -135,20 +135,6 @@ template <bool KeepText, QuickCoordinate (*Scan)(const char*)>
 
 }  // namespace number_detail
 
-inline const char* parse_coordinate_quick(const char* first, double& value) {
-  return number_detail::parse_coordinate_quick<false, number_detail::scan_coordinate_by_words>(first, value,
-                                                                                               nullptr);
-}
-
-// The same, and the text when it was written plainly (else of no kind),
-// copied: it may be kept longer than what it was read from.
-inline const char* parse_coordinate_quick(const char* first, double& value, CoordinateText& text) {
-  const char* stop = number_detail::parse_coordinate_quick<true, number_detail::scan_coordinate_by_words>(
-      first, value, &text);
-  text.own();
-  return stop;
-}
-
 namespace number_detail {
 
 // Up to eight digits at `p`, appended to `mantissa`: how many.

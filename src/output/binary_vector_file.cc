@@ -69,12 +69,6 @@ void BinaryVectorFile::count_feature() {
   check_feature_count();
 }
 
-void BinaryVectorFile::point(StagedOutput& file, std::int32_t id, double x, double y) {
-  count_feature();
-  fold({x, x, y, y});
-  file.advance(binary_record::write_point_record(file.reserve(binary_record::PointRecordSize), id, x, y));
-}
-
 void BinaryVectorFile::entry(StagedOutput& file, std::int32_t id, bool island, const double* xy,
                              std::uint64_t vertices, const Box& box) {
   if (type_ == ObjectType::Polygon || holding_) {

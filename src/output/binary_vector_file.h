@@ -18,8 +18,6 @@ class BinaryVectorFile {
   // Writes the header, its feature count 0 until finish().
   BinaryVectorFile(StagedOutput& file, binary_record::ObjectType type);
 
-  // A point record, at once.
-  void point(StagedOutput& file, std::int32_t id, double x, double y);
   // The point records of `points` (each with its `id` and the index
   // `first` of its X in `xy`, Y behind it), whose coordinates have the box
   // `box`.

@@ -43,26 +43,18 @@ TEST_F(PipedConsole, WordsBeyondThoseAskedForAnswerTheNextWordNotAKey) {
   EXPECT_EQ(s.cursor_row, 5);
 }
 
-TEST_F(PipedConsole, ANumberSkipsEmptyLinesAndPassesOverTheRestOfItsLine) {
-  answer("\n\n  12 m\nabc 5\n-2.5e3\nword after\n");
-  double number = 0;
-  EXPECT_TRUE(scan_number(number));
-  EXPECT_EQ(number, 12);
-  EXPECT_FALSE(scan_number(number));  // "abc 5": refused, the whole line passed over
-  EXPECT_EQ(number, 12);
-  EXPECT_TRUE(scan_number(number));
-  EXPECT_EQ(number, -2500);
+TEST_F(PipedConsole, AnAnswerLineSkipsEmptyLinesWhereAskedAndTakesTheWholeLine) {
+  answer("\n\n  12 m\n\nword after\n");
+  EXPECT_EQ(scan_line(true, "the span"), "  12 m");
+  EXPECT_EQ(scan_line(false, "the unit"), "");
   EXPECT_EQ(scan_word(), "word");
 }
 
-TEST_F(PipedConsole, PendingWordsAnswerANumberBeforeNewLines) {
+TEST_F(PipedConsole, PendingWordsAnswerALineBeforeNewLines) {
   answer("a 7 tail\n8\n");
-  double number = 0;
   EXPECT_EQ(scan_word(), "a");
-  EXPECT_TRUE(scan_number(number));
-  EXPECT_EQ(number, 7);
-  EXPECT_TRUE(scan_number(number));  // "tail" went with the rest of its line
-  EXPECT_EQ(number, 8);
+  EXPECT_EQ(scan_line(true, "the span"), " 7 tail");
+  EXPECT_EQ(scan_line(true, "the span"), "8");
 }
 
 TEST_F(PipedConsole, InputEndingWhereSomethingIsNeededFailsWithAPlainMessage) {
@@ -73,11 +65,7 @@ TEST_F(PipedConsole, InputEndingWhereSomethingIsNeededFailsWithAPlainMessage) {
   } cases[] = {
       {"a key", "", [] { getch(); }},
       {"a word", " \n\n", [] { scan_word(); }},
-      {"a number", "\t\n",
-       [] {
-         double ignored = 0;
-         scan_number(ignored);
-       }},
+      {"the span", "\t\n", [] { scan_line(true, "the span"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wanted);

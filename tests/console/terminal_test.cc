@@ -230,13 +230,11 @@ TEST_F(TerminalConsole, TypedUtf8CharactersAreEchoedAndCorrectedWhole) {
   }
 }
 
-TEST_F(TerminalConsole, NumberLineTakesCorrectionsToo) {
+TEST_F(TerminalConsole, AnswerLineTakesCorrectionsToo) {
   type(
       "\r1x\x7f"
       "2.5e3 ft\r");
-  double number = 0;
-  EXPECT_TRUE(scan_number(number));
-  EXPECT_EQ(number, 12500);
+  EXPECT_EQ(scan_line(true, "the span"), "12.5e3 ft");
   EXPECT_EQ(screen().row_text(2).substr(0, 11), "12.5e3 ft  ");
 }
 

@@ -18,6 +18,7 @@
 #include "entries/kernels.h"
 #include "numbers/numbers.h"
 #include "numbers/random_digits.h"
+#include "support/quick_coordinates.h"
 
 namespace {
 

@@ -157,7 +157,15 @@ void entry(std::int32_t id, const Vertices& vertices) {
   file.end_entry(*State.VecOutput);
 }
 
-void point(std::int32_t id, double x, double y) { binary_vector_file().point(*State.VecOutput, id, x, y); }
+// One point as the point reader hands it over.
+void point(std::int32_t id, double x, double y) {
+  struct Point {
+    std::int32_t id;
+    std::size_t first;
+  };
+  const double xy[] = {x, y};
+  binary_vector_file().points(*State.VecOutput, std::vector<Point>{{id, 0}}, xy, {x, x, y, y});
+}
 
 std::string hex_of_vertices(const std::vector<const std::string*>& values) {
   std::string hex;

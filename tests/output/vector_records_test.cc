@@ -9,6 +9,7 @@
 #include <string>
 
 #include "numbers/quick_numbers.h"
+#include "support/quick_coordinates.h"
 
 namespace {
 
