@@ -98,7 +98,7 @@ void name_files_interactively() {
 void name_files_as_the_host_does() {
   for (std::string* name : {&State.InPath, &State.VecOutPath, &State.DvcOutPath}) {
     if (name->empty()) continue;
-    HostPath host = host_path_for(*name);
+    HostPath host = name == &State.InPath ? host_path_for(*name) : host_path_for_output(*name);
     if (host.error.empty()) *name = host.path;
   }
 }

@@ -150,3 +150,56 @@ HostPath host_path_for(std::string_view dos_path) {
   }
   return HostPath{resolved, {}};
 }
+
+namespace {
+
+std::string in_case(std::string_view text, bool capitals) {
+  std::string spelt(text);
+  for (char& ch : spelt) {
+    if (capitals && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (!capitals && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return spelt;
+}
+
+// The spellings an existing file of the DOS name `part` most likely has,
+// `part` itself left out.
+std::vector<std::string> likely_spellings(const std::string& part) {
+  std::vector<std::string> spellings = {in_case(part, false), in_case(part, true)};
+  std::size_t dot = part.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    std::string stem = part.substr(0, dot);
+    std::string extension = part.substr(dot);
+    for (bool capitals : {false, true}) {
+      spellings.push_back(stem + in_case(extension, capitals));
+      spellings.push_back(in_case(stem, capitals) + extension);
+    }
+  }
+  std::sort(spellings.begin(), spellings.end());
+  spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
+  spellings.erase(std::remove(spellings.begin(), spellings.end(), part), spellings.end());
+  return spellings;
+}
+
+}  // namespace
+
+HostPath host_path_for_output(std::string_view dos_path) {
+  if (dos_path.find('\0') != std::string_view::npos) return HostPath{{}, "The name holds a NUL character"};
+  auto separator = std::find_if(dos_path.rbegin(), dos_path.rend(), is_path_separator);
+  std::size_t last_start = static_cast<std::size_t>(dos_path.rend() - separator);
+  std::string part(dos_path.substr(last_start));
+  std::string directory;
+  if (last_start > 0) {
+    HostPath resolved = host_path_for(dos_path.substr(0, last_start));
+    if (!resolved.error.empty()) return resolved;
+    directory = resolved.path;
+    if (!directory.empty() && directory.back() != '/') directory += '/';
+  }
+  std::string as_written = directory + part;
+  if (part.empty() || part == "." || part == ".." || exists(as_written)) return HostPath{as_written, {}};
+  std::vector<std::string> matches;
+  for (const std::string& spelling : likely_spellings(part))
+    if (exists(directory + spelling)) matches.push_back(spelling);
+  if (matches.size() > 1) return HostPath{{}, ambiguity(part, matches)};
+  return HostPath{directory + (matches.empty() ? part : matches.front()), {}};
+}

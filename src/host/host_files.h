@@ -114,6 +114,12 @@ struct HostPath {
   std::string error;
 };
 HostPath host_path_for(std::string_view dos_path);
+// The same for an output, which is mostly new: its directory as above, and
+// its last part, where it does not exist as written, matched against a few
+// spellings (all small letters, all capitals, and either for the extension
+// or the stem alone) by name, not against every entry of its directory, so
+// that a run costs the same in a directory of any size.
+HostPath host_path_for_output(std::string_view dos_path);
 
 // The separators of a DOS name's parts on this host.
 inline bool is_path_separator(char ch) { return ch == '\\' || ch == '/'; }

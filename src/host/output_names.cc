@@ -54,7 +54,7 @@ bool names_directory(std::string_view path) {
 
 bool names_existing_directory(std::string_view path) {
   if (path.empty()) return false;
-  HostPath host = host_path_for(path);
+  HostPath host = host_path_for_output(path);
   FileStatus info{};
   return host.error.empty() && host_files().stat(host.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -70,7 +70,7 @@ DirectoryProblem output_directory_problem(std::string_view directory) {
 
 bool names_special_file(std::string_view path) {
   if (path.empty() || is_path_separator(path.back())) return false;
-  HostPath host = host_path_for(path);
+  HostPath host = host_path_for_output(path);
   FileStatus info{};
   return host.error.empty() && host_files().stat(host.path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
          !S_ISREG(info.st_mode);

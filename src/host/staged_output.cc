@@ -65,6 +65,28 @@ struct PairDirectories {
   PosixOutputDirectory two;
 };
 
+// Whether a run left anything under the hidden names of the pair, or holds
+// one of their locks now.
+bool anything_left(int first_directory, const std::string& first, int second_directory,
+                   const std::string& second) {
+  auto taken = [](int directory, const std::string& name) {
+    FileStatus info{};
+    return host_files().fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  };
+  if (taken(first_directory, hidden_names::record(first)) ||
+      taken(first_directory, hidden_names::undo_mark(first)) ||
+      taken(first_directory, hidden_names::backup(first)))
+    return true;
+  for (auto [directory, name] : {std::pair(first_directory, &first), std::pair(second_directory, &second)}) {
+    // A lock left by a run killed while it held it is removed by the next.
+    if (taken(directory, hidden_names::named(*name)) || taken(directory, hidden_names::lock(*name)))
+      return true;
+    for (int slot = 0; slot < hidden_names::StagedSlots; ++slot)
+      if (taken(directory, hidden_names::staged(*name, slot))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<StagedOutput> StagedOutput::create(std::string shown_name, const std::string& target,
@@ -338,6 +360,13 @@ std::string recover_outputs(const std::string& first_shown, const std::string& f
     std::string second_name = name_in_directory(second_place.path);
     std::string first_path = directory_of(first_place.path);
     std::string second_path = directory_of(second_place.path);
+    // Where no hidden name of the pair's is taken there is nothing to
+    // recover, and nothing to wait for: the names are looked up first.
+    if (!anything_left(first_directory, first_name, second_directory, second_name)) {
+      host_files().close(second_directory);
+      host_files().close(first_directory);
+      return {};
+    }
     NameLocks locks;
     failure = locks.lock({{first_directory, first_path, first_name, first_shown},
                           {second_directory, second_path, second_name, second_shown}});

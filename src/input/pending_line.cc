@@ -17,7 +17,7 @@ namespace {
 // An unnamed file beside the outputs, else in the temporary directory: it
 // goes with its descriptor, however the run ends.
 int unnamed_spill_file() {
-  HostPath out = host_path_for(State.VecOutPath);
+  HostPath out = host_path_for_output(State.VecOutPath);
   if (out.error.empty() && !out.path.empty()) {
     int fd = host_files().unnamed_file(directory_of(out.path).c_str());
     if (fd >= 0) return fd;

@@ -85,6 +85,37 @@ TEST_F(DosNames, SeveralMatchesAreRefusedAsAmbiguous) {
   EXPECT_NE(host.error.find("DUP.ung, dup.ung"), std::string::npos) << host.error;
 }
 
+// An output's last part, mostly new, is matched against its likely
+// spellings by name alone: all small letters, all capitals, either for the
+// stem or the extension; its directory as any path's.
+TEST_F(DosNames, OutputsTakeAnExistingFileOfALikelySpelling) {
+  dir_.write("data/Mixed.Vec", "");
+  struct Case {
+    const char* dos_path;
+    const char* expected;  // empty: refused as ambiguous
+  };
+  const Case cases[] = {
+      {"DATA\\OLD.VEC", "data/old.vec"},
+      {"data/old.VEC", "data/old.vec"},
+      // Not a likely spelling: a new file beside it.
+      {"DATA\\SUB\\WELLS.UNG", "data/sub/WELLS.UNG"},
+      {"DATA\\ROADS.VEC", "data/ROADS.VEC"},
+      {"DATA\\MIXED.VEC", "data/MIXED.VEC"},
+      {"data/Mixed.VEC", "data/Mixed.VEC"},
+      {"data/Mixed.vec", "data/Mixed.vec"},
+      {"data/ROADS.ung", "data/roads.ung"},
+      {"Data/Sub/", "data/sub/"},
+      {"data/DUP.UNG", ""},
+      {"TWIN", "twin"},
+      {"NEW.VEC", "NEW.VEC"},
+  };
+  for (const Case& c : cases) {
+    HostPath host = host_path_for_output(c.dos_path);
+    EXPECT_EQ(host.path, c.expected) << c.dos_path;
+    EXPECT_EQ(host.error.find("ambiguous") != std::string::npos, *c.expected == '\0') << c.dos_path;
+  }
+}
+
 TEST_F(DosNames, NameWithANulIsRefused) {
   using namespace std::string_literals;
   HostPath host = host_path_for("data/roads.ung\0.txt"s);
