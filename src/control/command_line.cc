@@ -33,13 +33,13 @@ struct OptionRule {
 std::string take_span(CommandLine& line, std::string_view value) {
   double span = 0;
   std::string refusal = read_span(value, span);
-  if (refusal.empty()) line.span = span;
+  if (refusal.empty()) line.options.span = span;
   return refusal;
 }
 
 std::string take_unit(CommandLine& line, std::string_view value) {
-  line.unit = unit_named(value);
-  return line.unit == nullptr ? unit_refusal(value) : std::string();
+  line.options.unit = unit_named(value);
+  return line.options.unit == nullptr ? unit_refusal(value) : std::string();
 }
 
 // A value named in any case, in lower case.
@@ -53,9 +53,9 @@ std::string lowered(std::string_view value) {
 std::string take_format(CommandLine& line, std::string_view value) {
   std::string lower = lowered(value);
   if (lower == "vec") {
-    line.format = OutputFormat::Text;
+    line.options.format = OutputFormat::Text;
   } else if (lower == "vct") {
-    line.format = OutputFormat::Binary;
+    line.options.format = OutputFormat::Binary;
   } else {
     return "the format \"" + std::string(value) + "\" is not one of vec, vct";
   }
@@ -68,7 +68,7 @@ std::string take_ref_system(CommandLine& line, std::string_view value) {
   std::string refusal = ref_system_refusal(value);
   if (!refusal.empty()) return refusal;
   std::string named = ref_system_of_epsg(value);
-  line.ref_system = named.empty() ? std::string(value) : named;
+  line.options.ref_system = named.empty() ? std::string(value) : named;
   return {};
 }
 
@@ -76,11 +76,11 @@ std::string take_ref_system(CommandLine& line, std::string_view value) {
 std::string take_kind(CommandLine& line, std::string_view value) {
   std::string lower = lowered(value);
   if (lower == "point")
-    line.kind = InputKind::Points;
+    line.options.kind = InputKind::Points;
   else if (lower == "line")
-    line.kind = InputKind::Lines;
+    line.options.kind = InputKind::Lines;
   else if (lower == "polygon")
-    line.kind = InputKind::Polygons;
+    line.options.kind = InputKind::Polygons;
   else
     return "the kind \"" + std::string(value) + "\" is not one of point, line, polygon";
   return {};
@@ -89,7 +89,7 @@ std::string take_kind(CommandLine& line, std::string_view value) {
 std::string take_dimensions(CommandLine& line, std::string_view value) {
   if (value != "2" && value != "3")
     return "the dimensions \"" + std::string(value) + "\" are neither 2 nor 3";
-  line.three_d = value == "3";
+  line.options.three_d = value == "3";
   return {};
 }
 
@@ -103,7 +103,7 @@ std::string take_threads(CommandLine& line, std::string_view value) {
   if (!whole || count == 0 || count > MaxThreads)
     return "option '--threads' takes a whole number from 1 to " + std::to_string(MaxThreads) + ", not '" +
            std::string(value) + "'";
-  line.threads = count;
+  line.options.threads = count;
   return {};
 }
 
@@ -201,9 +201,9 @@ std::string unknown_option(std::string_view argument, std::string_view name) {
 // What was given with --ref-system latlong that latlong data hardly ever
 // are: a note, the run goes on.
 void note_latlong_unit(CommandLine& line) {
-  if (!line.ref_system || lowered(*line.ref_system) != "latlong" || line.unit == nullptr) return;
-  if (std::string_view(line.unit) == "deg") return;
-  line.notes.push_back(std::string("--ref-system latlong with --unit ") + line.unit +
+  if (!line.options.ref_system || lowered(*line.options.ref_system) != "latlong" || line.options.unit == nullptr) return;
+  if (std::string_view(line.options.unit) == "deg") return;
+  line.notes.push_back(std::string("--ref-system latlong with --unit ") + line.options.unit +
                        ": latlong data are usually in degrees (--unit deg)");
 }
 
@@ -211,9 +211,9 @@ void note_latlong_unit(CommandLine& line) {
 // unanswered: the options that must answer instead. A dry run asks nothing.
 std::string missing_answers(const CommandLine& line) {
   if (line.dry_run) return {};
-  if (!line.span && line.unit == nullptr) return "--span and --unit";
-  if (!line.span) return "--span";
-  if (line.unit == nullptr) return "--unit";
+  if (!line.options.span && line.options.unit == nullptr) return "--span and --unit";
+  if (!line.options.span) return "--span";
+  if (line.options.unit == nullptr) return "--unit";
   return {};
 }
 
@@ -227,7 +227,7 @@ std::string folded(std::string text) {
 // input has none (the run will say why).
 std::vector<OutputNames> outputs_of(const CommandLine& line) {
   std::vector<OutputNames> all;
-  OutputExtensions extensions = extensions_of(line.format);
+  OutputExtensions extensions = extensions_of(line.options.format);
   for (std::size_t at = 0; at < line.in_files.size(); ++at) {
     OutputArgument argument = output_argument_for(line.in_files[at], line.out_file, line.extension_kept[at]);
     all.push_back(argument.refusal.empty()
@@ -379,7 +379,7 @@ CommandLine read_command_line(int argc, const char* const* argv) {
     if (line.action == CommandLine::Action::Help || line.action == CommandLine::Action::Version) return line;
   }
   // The text format's documentation file has no line for it.
-  if (line.ref_system && line.format != OutputFormat::Binary)
+  if (line.options.ref_system && line.options.format != OutputFormat::Binary)
     return refused("--ref-system needs --format vct: the .DVC of --format vec names no reference system");
   note_latlong_unit(line);
   return with_files(std::move(line), std::move(files));

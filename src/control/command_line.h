@@ -30,25 +30,15 @@ struct CommandLine {
   // input: of those too whose names would clash with another's otherwise.
   bool keep_extensions = false;
   std::vector<bool> extension_kept;
-  // --span and --unit: the answers to the documentation file's questions,
-  // the unit as that file writes it.
-  std::optional<double> span;
-  const char* unit = nullptr;
-  // --kind and --dimensions: what the input is, over what its lines tell.
-  std::optional<InputKind> kind;
-  std::optional<bool> three_d;
-  // --threads: the threads that read the entries; 0 when not given.
-  unsigned threads = 0;
+  // --span, --unit, --kind, --dimensions, --threads, --format and
+  // --ref-system: the options of every file's conversion.
+  ConversionOptions options;
   // -v/--verbose: a summary line a file on standard error; --json: a JSON
   // object a file on standard output; --dry-run: read and check, write
   // nothing.
   bool verbose = false;
   bool json = false;
   bool dry_run = false;
-  // --format and --ref-system: the outputs' format, and the binary pair's
-  // reference system.
-  OutputFormat format = OutputFormat::Text;
-  std::optional<std::string> ref_system;
   // Refused and Usage: the message.
   std::string refusal;
   // Said on standard error before the run: what was given that is most
@@ -58,7 +48,7 @@ struct CommandLine {
   // Whether the run may ask something, and so needs the terminal: a dry
   // run asks only the dialogue's questions.
   [[nodiscard]] bool asks() const {
-    return action == Action::Interactive || (!dry_run && (!span || unit == nullptr));
+    return action == Action::Interactive || (!dry_run && (!options.span || options.unit == nullptr));
   }
 };
 

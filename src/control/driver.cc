@@ -78,7 +78,7 @@ void name_files_from_arguments(const std::string& in_file, const std::string& ou
   OutputArgument out = out_file.empty() ? OutputArgument{unwritten_outputs_name(), {}}
                                         : output_argument_for(in_file, out_file, keep_extension);
   if (!out.refusal.empty()) fail(out.refusal);
-  OutputExtensions extensions = extensions_of(State.Format);
+  OutputExtensions extensions = extensions_of(State.Options.format);
   OutputNames names = output_names(out.name, extensions.vector, extensions.documentation);
   if (!names.refusal.empty()) fail("The output file name \"" + out.name + "\" " + names.refusal);
   State.Size = static_cast<std::ptrdiff_t>(names.kept);
@@ -164,13 +164,7 @@ bool report(Reports& reports, SummaryKind kind, const std::string& failure, cons
 int run_one(const CommandLine& line, const std::string* in_file, std::size_t at, Reports& reports,
             const console::Streams& streams) {
   State = ConversionState{};
-  State.GivenSpan = line.span;
-  State.Threads = line.threads;
-  State.GivenUnit = line.unit;
-  State.Format = line.format;
-  if (line.ref_system) State.RefSystem = *line.ref_system;
-  State.GivenKind = line.kind;
-  State.GivenThreeD = line.three_d;
+  State.Options = line.options;
   int status = exit_status::Completed;
   std::string failure;
   try {

@@ -60,7 +60,7 @@ bool read_name(const char* direction, bool may_decline, std::string& name, Outpu
                SharedLine& shared) {
   for (;;) {
     if (!read_upper_cased_word(may_decline, name, shared)) return false;
-    OutputExtensions extensions = extensions_of(State.Format);
+    OutputExtensions extensions = extensions_of(State.Options.format);
     names = output_names(name, extensions.vector, extensions.documentation);
     if (names.refusal.empty()) return true;
     console::cprintf("\"%s\" %s.", name.c_str(), names.refusal.c_str());
@@ -119,7 +119,7 @@ constexpr std::string_view ToBinaryKey = "Press B for the binary .vct and .vdc t
 constexpr std::string_view ToTextKey = "Press B for the text .VEC and .DVC of IDRISI for DOS instead.";
 
 std::string format_key_text() {
-  std::string text(State.Format == OutputFormat::Binary ? ToTextKey : ToBinaryKey);
+  std::string text(State.Options.format == OutputFormat::Binary ? ToTextKey : ToBinaryKey);
   text.resize(std::max(ToBinaryKey.size(), ToTextKey.size()), ' ');
   return text;
 }
@@ -167,8 +167,8 @@ void replace_extension(std::string& name, std::string_view extension) {
 // extensions, the proposal written again where it stands (its text is as
 // long in either format).
 void switch_format() {
-  State.Format = State.Format == OutputFormat::Binary ? OutputFormat::Text : OutputFormat::Binary;
-  OutputExtensions extensions = extensions_of(State.Format);
+  State.Options.format = State.Options.format == OutputFormat::Binary ? OutputFormat::Text : OutputFormat::Binary;
+  OutputExtensions extensions = extensions_of(State.Options.format);
   for (std::string* name : {&State.VecOutName, &State.VecOutPath}) replace_extension(*name, extensions.vector);
   for (std::string* name : {&State.DvcOutName, &State.DvcOutPath})
     replace_extension(*name, extensions.documentation);
@@ -190,7 +190,7 @@ void Intro() {
   console::cprintf("\r\n command) into IDRISI vector format files. The user must enter the path to   ");
   console::cprintf("\r\n the input file and then the filename itself (including extention). The user ");
   console::cprintf("\r\n may then accept the default, or change, the output path and filename of the ");
-  OutputExtensions extensions = extensions_of(State.Format);
+  OutputExtensions extensions = extensions_of(State.Options.format);
   console::cprintf("\r\n generated IDRISI vector file (%s) and documentation file (%s).          ",
                    extensions.vector, extensions.documentation);
   console::cprintf("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");

@@ -92,7 +92,7 @@ class Binder {
     State.VertexCount = vertices_;
     if (rings_closed_ != 0) console::error_message(input_.name() + ": " + closed_rings_note(rings_closed_));
     // Told as a line file, since no ID line held a label point.
-    if (!points_ && !polygons_ && !State.GivenKind && written_ != 0 && open_lines_ == 0)
+    if (!points_ && !polygons_ && !State.Options.kind && written_ != 0 && open_lines_ == 0)
       console::error_message(input_.name() + ": every line is a closed ring of 4 vertices or more: it may be a "
                              "polygon export, which --kind polygon reads as polygons");
     if (!bounds_.empty()) Fold_Bounds(bounds_.min_x, bounds_.min_y, bounds_.max_x, bounds_.max_y);
@@ -344,7 +344,7 @@ void read_in_chunks(InputFile& input, const entries::Layout& layout, entries::Sp
 }
 
 unsigned threads_for_run() {
-  if (State.Threads != 0) return State.Threads;
+  if (State.Options.threads != 0) return State.Options.threads;
   return usable_cpus();
 }
 

@@ -111,10 +111,10 @@ void decide_layout(char kind) {
   std::string_view start = input.ahead(InputFile::MaxFieldLength);
   bool whole_input = start.size() < InputFile::MaxFieldLength;
   auto three_d = [&](EntryShape shape) {
-    return State.GivenThreeD ? *State.GivenThreeD : has_3d_layout(start, whole_input, shape);
+    return State.Options.three_d ? *State.Options.three_d : has_3d_layout(start, whole_input, shape);
   };
   if (kind == 'P') {
-    if (!State.GivenKind && starts_like_a_line(start, whole_input)) {
+    if (!State.Options.kind && starts_like_a_line(start, whole_input)) {
       std::unique_ptr<InputFile> copy = second_reader();
       if (entries_are_lines(*copy))
         fail_at(input.name(), copy->line(), "the final END", "the end of the input", entries::LineFileHint);
@@ -122,8 +122,8 @@ void decide_layout(char kind) {
     State.ThreeD = three_d(EntryShape::Points);
     return;
   }
-  if (State.GivenKind) {
-    State.Polygons = *State.GivenKind == InputKind::Polygons;
+  if (State.Options.kind) {
+    State.Polygons = *State.Options.kind == InputKind::Polygons;
     State.ThreeD = three_d(State.Polygons ? EntryShape::Polygons : EntryShape::Lines);
     return;
   }
@@ -142,7 +142,7 @@ void decide_layout(char kind) {
 // The kind the command line names, or the kind the input's last lines tell:
 // 'P' or 'L', or 0 when they tell neither.
 DetectedKind input_kind() {
-  if (State.GivenKind) return {*State.GivenKind == InputKind::Points ? 'P' : 'L', false};
+  if (State.Options.kind) return {*State.Options.kind == InputKind::Points ? 'P' : 'L', false};
   return detect_kind(State.Input->descriptor(), State.Input->byte_size(), State.InPath);
 }
 

@@ -154,17 +154,18 @@ void Make_DVC() {
   console::textcolor(console::Green);
   console::textbackground(console::Black);
   // Answers given with the command line's options are not asked for.
-  double CoordSpan = State.GivenSpan ? *State.GivenSpan : ask_span();
-  const char* CoordUnit = State.GivenUnit != nullptr ? State.GivenUnit : ask_unit();
+  double CoordSpan = State.Options.span ? *State.Options.span : ask_span();
+  const char* CoordUnit = State.Options.unit != nullptr ? State.Options.unit : ask_unit();
 
   if (!State.DvcOutput) fail("Internal error: the documentation file is not open");
-  if (State.Format == OutputFormat::Binary) {
+  if (State.Options.format == OutputFormat::Binary) {
+    const std::string ref_system = State.Options.ref_system.value_or("plane");
     // A unit given with the options was told of before the run.
-    if (State.GivenUnit == nullptr && std::string_view(CoordUnit) != "deg" && names_latlong(State.RefSystem))
+    if (State.Options.unit == nullptr && std::string_view(CoordUnit) != "deg" && names_latlong(ref_system))
       console::error_message(State.InPath + ": the unit answered is " + CoordUnit +
                              ", and latlong data are usually in degrees");
     State.DvcOutput->write(binary_documentation(
-        {State.InPath, object_type(), State.RefSystem, CoordUnit, CoordSpan, binary_vector_file().bounds()}));
+        {State.InPath, object_type(), ref_system, CoordUnit, CoordSpan, binary_vector_file().bounds()}));
     return;
   }
   std::string text = "title       : Conversion of " + title_of(State.InPath) + "\r\n";

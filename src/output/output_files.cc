@@ -76,7 +76,7 @@ void Open_Out_File() {
   if (State.VecOutput->same_place(*State.DvcOutput))
     fail_not_opened(State.VecOutPath, "It is the same file as " + State.DvcOutPath,
                     /*black_background=*/true);
-  if (State.Format == OutputFormat::Binary)
+  if (State.Options.format == OutputFormat::Binary)
     binary_writer = std::make_unique<BinaryVectorFile>(*State.VecOutput, object_type_of_input());
 }
 

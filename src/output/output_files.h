@@ -11,7 +11,7 @@
 void Recover_Out_Files();
 void Open_Out_File();
 // The binary vector file's writer, while the outputs are the binary pair
-// (State.Format): null otherwise.
+// (State.Options.format): null otherwise.
 BinaryVectorFile* binary_vector_writer();
 // The same, for a caller that writes the binary pair only.
 BinaryVectorFile& binary_vector_file();

@@ -31,6 +31,25 @@ inline OutputExtensions extensions_of(OutputFormat format) {
 // The kinds of input, when the command line names one.
 enum class InputKind { Points, Lines, Polygons };
 
+// What the command line sets for every file of a run, over the program's
+// defaults, its questions and what the input's lines tell.
+struct ConversionOptions {
+  // --span and --unit: the answers to the span and unit questions (the unit
+  // as the documentation file writes it); none: asked at the end of the run.
+  std::optional<double> span;
+  const char* unit = nullptr;
+  // --kind and --dimensions: what the input is, over what its lines tell.
+  std::optional<InputKind> kind;
+  std::optional<bool> three_d;
+  // --threads: the threads that read the entries; 0 for one a CPU this
+  // process may run on.
+  unsigned threads = 0;
+  // --format and --ref-system: the outputs' format, and the binary pair's
+  // reference system (none: "plane").
+  OutputFormat format = OutputFormat::Text;
+  std::optional<std::string> ref_system;
+};
+
 struct ConversionState {
   // Paths and names. Names stay empty in command-line mode.
   std::string InPath;
@@ -43,17 +62,9 @@ struct ConversionState {
   std::ptrdiff_t Size = 0;
   // Answer to the Y/N confirmation of the proposed output path, upper-cased.
   char OutFilenameOK = 0;
-  // The answers to the span and unit questions when the command line gave
-  // them (the unit as the documentation file writes it); null otherwise.
-  std::optional<double> GivenSpan;
-  const char* GivenUnit = nullptr;
-  // What the input is, when the command line says so over what its lines
-  // tell (--kind, --dimensions).
-  std::optional<InputKind> GivenKind;
-  std::optional<bool> GivenThreeD;
-  // The format of the outputs, and the binary pair's reference system.
-  OutputFormat Format = OutputFormat::Text;
-  std::string RefSystem = "plane";
+  // The command line's options, the same for every file of the run; the
+  // dialogue may switch the format.
+  ConversionOptions Options;
   // The input is read from this open descriptor (standard input, named
   // "-"), not opened by InPath; -1 otherwise.
   int InputDescriptor = -1;
@@ -75,9 +86,6 @@ struct ConversionState {
   // ID of the record being converted.
   std::int32_t Feature_ID = 0;
 
-  // The threads that read the entries: 0 for one a CPU this process may
-  // run on.
-  unsigned Threads = 0;
   // What the reader converted, for the summary of the run: points, lines
   // or polygons, and the vertices written for them (one a point).
   std::uint64_t FeatureCount = 0;

@@ -254,7 +254,7 @@ TEST_F(Dialogue, OutputModePromptsSayOutput) {
 // With the binary pair chosen, the welcome screen and the proposal name its
 // extensions; the rest of the texts stay as they are.
 TEST_F(Dialogue, BinaryPairIsProposedUnderItsExtensions) {
-  State.Format = OutputFormat::Binary;
+  State.Options.format = OutputFormat::Binary;
   answer("x\nc:\\data\n.ung\nroads.ung\n");
   Intro();
   EXPECT_EQ(console::screen().row_text(8),
@@ -487,7 +487,7 @@ TEST_F(Dialogue, BAtTheProposalSwitchesTheFormat) {
     State = ConversionState{};
     answer(std::string("c:\\data\nroads.ung\n") + c.keys);
     Get_Filenames(1);
-    EXPECT_EQ(State.Format, c.Format);
+    EXPECT_EQ(State.Options.format, c.Format);
     EXPECT_EQ(State.InPath, "C:\\DATA\\ROADS.UNG");
     EXPECT_EQ(State.VecOutPath, c.VecOutPath);
     EXPECT_EQ(State.DvcOutPath, c.DvcOutPath);

@@ -228,7 +228,7 @@ TEST_F(BinaryVectorFileRun, WholeFilesHaveTheirHandWorkedBytes) {
            "04 00 00 00 04 00 00 00 " + island_hex + small_hex},
   };
   for (const FileCase& c : cases) {
-    State.Format = OutputFormat::Binary;
+    State.Options.format = OutputFormat::Binary;
     State.File_ID = c.kind == 'P' ? 'P' : 'L';
     State.Polygons = c.kind == 'A';
     Open_Out_File();
@@ -241,7 +241,7 @@ TEST_F(BinaryVectorFileRun, WholeFilesHaveTheirHandWorkedBytes) {
 
 // The count goes in front of records already written out of the buffer.
 TEST_F(BinaryVectorFileRun, CountReachesTheHeaderOfAFileBeyondTheBuffer) {
-  State.Format = OutputFormat::Binary;
+  State.Options.format = OutputFormat::Binary;
   State.File_ID = 'P';
   Open_Out_File();
   constexpr std::uint32_t Points = 3 * StagedOutput::BufferSize / binary_record::PointRecordSize;

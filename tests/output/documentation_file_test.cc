@@ -202,8 +202,8 @@ class GivenSpanOrUnit : public DocumentationFile, public testing::WithParamInter
 TEST_P(GivenSpanOrUnit, AreNotAsked) {
   const GivenAnswers& c = GetParam();
   answer(c.answers);
-  State.GivenSpan = c.span;
-  State.GivenUnit = c.unit;
+  State.Options.span = c.span;
+  State.Options.unit = c.unit;
   Open_Out_File();
   Make_DVC();
   EXPECT_EQ(rows_showing("Enter the ground distance spanned"), c.span_prompts);
@@ -267,8 +267,8 @@ TEST(Shortest, ReadsBackAsTheSameDouble) {
 
 TEST_F(DocumentationFile, BinaryPairHasTheKeysGdalReads) {
   answer("2.5e3\nf\n");
-  State.Format = OutputFormat::Binary;
-  State.RefSystem = "utm-31n";
+  State.Options.format = OutputFormat::Binary;
+  State.Options.ref_system = "utm-31n";
   State.InPath = "C:\\DATA\\SOILS.UNG ";
   State.File_ID = 'L';
   State.Polygons = true;
@@ -294,7 +294,7 @@ TEST_F(DocumentationFile, BinaryPairHasTheKeysGdalReads) {
 // values.
 TEST_F(DocumentationFile, BinaryPairOfAnEmptyCoverageHasBoundsOfZero) {
   answer("1\nm\n");
-  State.Format = OutputFormat::Binary;
+  State.Options.format = OutputFormat::Binary;
   State.File_ID = 'P';
   Open_Out_File();
   Make_DVC();
