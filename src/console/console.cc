@@ -76,10 +76,7 @@ void close_terminal(bool failed) {
 }
 
 // The screens need a terminal that understands their escape sequences.
-bool terminal_can_show_screens() {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
-}
+bool terminal_can_show_screens() { return terminal::takes_escape_sequences(); }
 
 // The screens need 80 columns and 24 rows; a terminal that does not tell its
 // size is taken at its word. A smaller one is told so in one line.

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <iterator>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/terminal.h"
@@ -148,6 +150,12 @@ bool window_size(int fd, int& columns, int& rows) {
   columns = size.ws_col;
   rows = size.ws_row;
   return true;
+}
+
+// A terminal named by TERM, and not the one that takes none.
+bool takes_escape_sequences() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
 }
 
 bool same_terminal(int a, int b) {

@@ -14,6 +14,8 @@ namespace console::terminal {
 // The window's size in columns and rows; false when the terminal does not
 // tell it.
 bool window_size(int fd, int& columns, int& rows);
+// Whether the terminal is known to take the screens' escape sequences.
+bool takes_escape_sequences();
 // Whether two descriptors are the same terminal device.
 bool same_terminal(int a, int b);
 // Writes all of `text` (a frame, a message) to `fd`; false on a failure.

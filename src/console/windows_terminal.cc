@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/terminal.h"
@@ -124,6 +125,14 @@ bool window_size(int fd, int& columns, int& rows) {
   columns = info.srWindow.Right - info.srWindow.Left + 1;
   rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   return true;
+}
+
+// The console says so itself when raw mode asks it for VT sequences;
+// TERM, where a POSIX environment sets it, still says "dumb".
+bool takes_escape_sequences() {
+  wchar_t term[16];
+  DWORD length = GetEnvironmentVariableW(L"TERM", term, 16);
+  return length == 0 || length >= 16 || std::wstring_view(term, length) != L"dumb";
 }
 
 // A process has one console.

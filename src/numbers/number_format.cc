@@ -1,6 +1,7 @@
 #include "numbers/number_format.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,14 @@ constexpr std::uint64_t MantissaBits = (std::uint64_t{1} << 52) - 1;
 constexpr std::uint64_t FirstPrintfMagnitude = std::bit_cast<std::uint64_t>(0x1p64);
 
 char* write_by_printf(char* out, double value) {
+  // A NaN's sign is written as glibc writes it, on every host (the C
+  // runtime of Windows leaves it out).
+  if (value != value) {
+    const char* nan = std::signbit(value) ? "-nan" : "nan";
+    std::size_t length = std::strlen(nan);
+    std::memcpy(out, nan, length);
+    return out + length;
+  }
   char text[MaxFixedLength + 1];
   int length = std::snprintf(text, sizeof text, "%f", value);
   std::memcpy(out, text, static_cast<std::size_t>(length));

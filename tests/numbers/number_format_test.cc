@@ -87,11 +87,15 @@ TEST(FixedFormat, ChosenValuesAreWrittenAsPrintfWritesThem) {
       {std::numeric_limits<double>::quiet_NaN(), "nan"},
       {-std::numeric_limits<double>::quiet_NaN(), "-nan"},
   };
+  // The texts are glibc's printf's; the C runtime of Windows writes a
+  // NaN without its sign, and the program writes it as glibc does there too.
   for (const Case& c : cases) {
     if (c.expected != nullptr) {
       EXPECT_EQ(fixed6(c.value), c.expected) << printf_fixed(c.value);
     }
-    EXPECT_EQ(fixed6(c.value), printf_fixed(c.value)) << std::hexfloat << c.value;
+    if (c.value == c.value) {
+      EXPECT_EQ(fixed6(c.value), printf_fixed(c.value)) << std::hexfloat << c.value;
+    }
   }
 }
 
@@ -138,7 +142,8 @@ TextWritten written_from_text(const std::string& number) {
   double value = 0;
   CoordinateText text;
   text.kind = CoordinateText::Kind::Plain;
-  if (parse_coordinate_quick(buffer.data(), value, text) == nullptr || text.kind != CoordinateText::Kind::Plain)
+  if (parse_coordinate_quick(buffer.data(), value, text) == nullptr ||
+      text.kind != CoordinateText::Kind::Plain)
     return {false, {}, {}};
   char out[number_format::MaxFixedLength];
   return {true, {out, write_fixed6(out, text)}, printf_fixed(value)};
@@ -234,8 +239,7 @@ TEST(DecimalFormat, DecimalsAreWrittenAsPrintfWritesTheirDoubles) {
     double value = std::strtod(decimal, nullptr);
     char text[32];
     const char* end = number_format::write_fixed6_of_decimal(text, negative, digits, scale);
-    bool tie = scale < -6 && 2 * (digits % pow10(-6 - scale)) ==
-                                 pow10(-6 - scale);
+    bool tie = scale < -6 && 2 * (digits % pow10(-6 - scale)) == pow10(-6 - scale);
     if (end == nullptr) {
       ASSERT_TRUE(tie || std::fabs(value) >= 99'999'999.9999995) << decimal;
       continue;
