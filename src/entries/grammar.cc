@@ -22,10 +22,6 @@ using sinks::ValuesSink;
 constexpr std::size_t MaxFieldLength = 64 * 1024;
 constexpr std::size_t ShownFieldLength = 40;
 
-bool spells_end(const char* p, const char* end) {
-  return end - p >= 3 && (p[0] | 0x20) == 'e' && (p[1] | 0x20) == 'n' && (p[2] | 0x20) == 'd';
-}
-
 // A field as the message shows it: quoted, cut when long, with the bytes
 // that would not print (or would confuse a terminal) as \xNN. A field that
 // was not taken whole is only said to be too long: its first characters
@@ -131,21 +127,8 @@ class Reader {
   // --- moving over the span ---
 
   void skip_separators() {
-    const char* p = p_;
     std::uint64_t line_ends = 0;
-    constexpr std::uint64_t Spaces = 0x2020202020202020;
-    while (end_ - p >= 8) {
-      std::uint64_t differences = number_detail::load8(p) ^ Spaces;
-      if (differences == 0) {
-        p += 8;
-        continue;
-      }
-      p += std::countr_zero(differences) / 8;
-      CharClass c = class_of(*p);
-      if (c == CharClass::Field) break;
-      line_ends += c == CharClass::LineEnd;
-      ++p;
-    }
+    const char* p = pass_separators_by_words(p_, end_, line_ends);
     if (end_ - p < 8)
       for (; p != end_; ++p) {
         CharClass c = class_of(*p);
@@ -247,7 +230,7 @@ class Reader {
       else
         note = ", beyond the range of an ID (-2147483648 to 2147483647)";
     }
-    if (whole && field.size() >= 3 && spells_end(field.data(), field.data() + 3)) note += expected.if_end;
+    if (whole && spells_end(field)) note += expected.if_end;
     return fail(s_.line, describe(expected), quote(field, whole), note);
   }
 
@@ -273,7 +256,7 @@ class Reader {
     if (p_ == end_) return last_ ? Went::On : Went::Suspended;
     if ((*p_ | 0x20) != 'e') return Went::On;
     if (field_may_go_on(field_end()) && end_ - p_ < 3) return Went::Suspended;
-    found = spells_end(p_, end_);
+    found = spells_end({p_, static_cast<std::size_t>(end_ - p_)});
     return Went::On;
   }
 
@@ -550,7 +533,7 @@ class Reader {
     const char* marker = layout_.lines ? "the final END" : "the closing END";
     // Entries behind a point list whose last point was spread over lines:
     // that END most likely closed a line.
-    bool hint = !layout_.lines && s_.point_spread && !spells_end(p_, q);
+    bool hint = !layout_.lines && s_.point_spread && !spells_end({p_, static_cast<std::size_t>(q - p_)});
     return fail_on_field(std::string("the end of the file after ") + marker, q, hint ? LineFileHint : "");
   }
 
@@ -763,7 +746,7 @@ SpanState guess_state(std::string_view before, const Layout& layout, const SpanS
   std::size_t start = before.rfind('\n', end - 1);
   start = start == std::string_view::npos ? 0 : start + 1;
   while (class_of(before[start]) == CharClass::Blank) ++start;
-  if (spells_end(before.data() + start, before.data() + end)) return guess;
+  if (spells_end(before.substr(start, end - start))) return guess;
   guess.phase = Phase::VertexOrEnd;
   guess.vertices = 2;
   guess.entries = 1;

@@ -115,31 +115,11 @@ class InputFile {
   // ahead; the blanks that pad the columns of most files go eight at a
   // time. True when a field starts at the cursor.
   bool pass_buffered_separators() {
-    constexpr std::uint64_t Spaces = 0x2020202020202020;
-    const char* p = cursor_;
     std::uint64_t line_ends = 0;
-    bool at_field = false;
-    while (end_ - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-      std::uint64_t differences = word ^ Spaces;
-      if (differences == 0) {
-        p += 8;
-        continue;
-      }
-      p += std::countr_zero(differences) / 8;
-      CharClass c = class_of(*p);
-      if (c == CharClass::Field) {
-        at_field = true;
-        break;
-      }
-      line_ends += c == CharClass::LineEnd;
-      ++p;
-    }
+    const char* p = pass_separators_by_words(cursor_, end_, line_ends);
     cursor_ = p;
     line_ += line_ends;
-    return at_field;
+    return p != end_ && class_of(*p) == CharClass::Field;
   }
   // skip_separators() over the last few buffered characters and on.
   void skip_separators_near_end();

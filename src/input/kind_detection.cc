@@ -26,10 +26,6 @@ void read_exactly(int fd, char* buffer, std::size_t length, off_t offset, std::s
 
 }  // namespace
 
-bool spells_end(std::string_view text) {
-  return text.size() == 3 && (text[0] | 0x20) == 'e' && (text[1] | 0x20) == 'n' && (text[2] | 0x20) == 'd';
-}
-
 void TailScan::end_of_line() {
   if (line_has_text_ && lines_seen_ < 2) line_is_end_[lines_seen_++] = line_begins_with_end_;
   line_has_text_ = false;

@@ -9,9 +9,6 @@
 
 #include "host/host_files.h"
 
-// Three characters that spell END, in any case.
-bool spells_end(std::string_view text);
-
 // Takes the input's bytes from its end towards its start, chunk by chunk.
 // White space, line ends and Ctrl-Z bytes at the end are set aside. A Ctrl-Z
 // ends the input, so whatever was seen behind one is forgotten; and since the
