@@ -19,6 +19,8 @@
 #include "host/host_files.h"
 #include "host/windows_text.h"
 
+static_assert(sizeof(off_t) == 8, "offsets beyond 4 GiB");
+
 namespace {
 
 struct Descriptor {

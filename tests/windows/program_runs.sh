@@ -3,8 +3,8 @@
 # against the Linux build's answers, names outside ASCII and paths beyond 260
 # characters with drive letters and either separator, a run interrupted by
 # Ctrl-C (Wine gives the console's Ctrl-C to the program for a SIGINT), a
-# killed run whose leftovers the next run removes, and a target that another
-# program holds open.
+# killed run whose leftovers the next run removes, a target that another
+# program holds open, and an input beyond 4 GiB.
 #   tests/windows/program_runs.sh LINUX_KAVLOR WINDOWS_KAVLOR_EXE HOLD_OPEN_EXE
 set -euo pipefail
 linux=$(realpath "${1:?the Linux build\'s kavlor}")
@@ -187,6 +187,24 @@ grep -q "OUT.VEC.*in use by another program" "$scratch/err" || fail "a target he
 [ "$(cat "$scratch/held/OUT.VEC")" = $'old vector\r' ] || fail "a target held open: the old .VEC changed"
 [ "$(cat "$scratch/held/OUT.DVC")" = $'old documentation\r' ] || fail "a target held open: the old .DVC changed"
 [ "$(ls -A "$scratch/held")" = $'IN.UNG\nOUT.DVC\nOUT.VEC' ] || fail "a target held open left: $(ls -A "$scratch/held")"
+
+# An input beyond 4 GiB: two points apart, blanks between them. Its tail and
+# its chunks are read at offsets beyond 32 bits.
+fresh "$scratch/big"
+fresh "$scratch/big-linux"
+{
+  printf '1 1.5 2.5\n'
+  head -c 4400000000 /dev/zero | tr '\0' ' '
+  printf '\n2 3.5 4.5\nEND\n'
+} >"$scratch/big/IN.UNG"
+ln "$scratch/big/IN.UNG" "$scratch/big-linux/IN.UNG"
+(cd "$scratch/big-linux" && "$linux" --span 1 --unit m IN.UNG OUT.UNG)
+run_windows "$scratch/big" --span 1 --unit m IN.UNG OUT.UNG
+[ "$status" -eq 0 ] || fail "an input beyond 4 GiB: exit status $status: $(cat "$scratch/err")"
+for output in OUT.VEC OUT.DVC; do
+  cmp -s "$scratch/big-linux/$output" "$scratch/big/$output" || fail "an input beyond 4 GiB: $output differs"
+done
+rm -rf "$scratch/big" "$scratch/big-linux"
 
 [ "$failed" -eq 0 ] || exit 1
 echo "every run as expected"
