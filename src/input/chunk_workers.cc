@@ -39,7 +39,12 @@ ChunkWorkers::ChunkWorkers(int fd, unsigned threads, std::size_t spare_slots, st
 // threads, or none, and the slots of those that started. Room for the rest
 // of the run is held meanwhile, so that the last thread to start leaves it.
 void ChunkWorkers::start(unsigned threads, std::size_t spare_slots, std::size_t chunk_bytes) {
-  std::unique_ptr<char[]> room(new (std::nothrow) char[RoomForTheRun]);
+  // Called as a function, not by a new-expression, whose allocation of
+  // room that is never used the compiler may leave out (clang does).
+  struct FreeRoom {
+    void operator()(void* room) const { ::operator delete(room); }
+  };
+  std::unique_ptr<void, FreeRoom> room(::operator new(RoomForTheRun, std::nothrow));
   if (room == nullptr) threads = 0;
   std::size_t reserved = 0;
   try {
