@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,10 +54,10 @@ HostFileCalls killing_at(const HostFileCalls& calls, int at) {
   });
 }
 
-// "kavlor IN OUT.UNG" in `directory`, in a child process with `calls`;
-// true when the run was killed, false when it ended with `status`.
+// "kavlor IN OUT" in `directory`, in a child process with `calls`; true
+// when the run was killed, false when it ended with `status`.
 bool killed_run(const std::filesystem::path& directory, const HostFileCalls& calls,
-                const std::string& in = "IN.UNG", int status = 0) {
+                const std::string& in = "IN.UNG", int status = 0, const std::string& out = "OUT.UNG") {
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(99);
@@ -65,7 +66,7 @@ bool killed_run(const std::filesystem::path& directory, const HostFileCalls& cal
     if (::pipe(answers) != 0 || ::write(answers[1], "1\nm\n", 4) != 4) ::_exit(99);
     ::close(answers[1]);
     int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const char* argv[] = {"kavlor", in.c_str(), "OUT.UNG"};
+    const char* argv[] = {"kavlor", in.c_str(), out.c_str()};
     ::_exit(run(3, argv, {answers[0], nowhere, nowhere}));
   }
   int ended = 0;
@@ -202,6 +203,49 @@ TEST_P(KilledRun, ARunKilledWhileItMendsIsMendedByTheNext) {
     }
   }
   EXPECT_GT(mended, 0);
+}
+
+// Names as long as a directory takes, sharing their first 240 bytes: a run
+// killed at any file call of its moves into one pair is mended by the next
+// run into that pair alone; runs into the other pair, failing or
+// converting, touch nothing of it.
+TEST(KilledRunOfLongNames, IsMendedByARunIntoItsOwnNamesAlone) {
+  namespace fs = std::filesystem;
+  const std::string shared(247, 'a');
+  const std::string killed = shared + "2", other = shared + "1";
+  const std::string old_vec = "earlier vector file\r\n";
+  for (bool like_fat : {false, true}) {
+    int kills = 0;
+    for (int at = 0;; ++at) {
+      SCOPED_TRACE(std::string(like_fat ? "like FAT, " : "") + "killed before file call " +
+                   std::to_string(at));
+      ScratchDirectory dir;
+      dir.write("IN.UNG", testing_support::golden("WELLS.UNG"));
+      dir.write(killed + ".VEC", old_vec);
+      dir.write(killed + ".DVC", OldDvc);
+      if (!killed_run(dir.path(), killing_at(calls_of(like_fat), at), "IN.UNG", 0, killed + ".ung")) break;
+      ++kills;
+      // What the killed run left under its names.
+      auto left_of_killed = [&] {
+        std::map<std::string, std::string> left;
+        for (const std::string& name : dir.entries())
+          if (name.find(killed) != std::string::npos) left[name] = dir.read(name);
+        return left;
+      };
+      const auto left = left_of_killed();
+      EXPECT_FALSE(killed_run(dir.path(), calls_of(like_fat), "MISSING.UNG", 1, other + ".ung"));
+      EXPECT_FALSE(killed_run(dir.path(), calls_of(like_fat), "IN.UNG", 0, other + ".ung"));
+      EXPECT_EQ(left_of_killed(), left);
+      EXPECT_FALSE(killed_run(dir.path(), calls_of(like_fat), "MISSING.UNG", 1, killed + ".ung"));
+      auto mended = left_of_killed();
+      ASSERT_EQ(mended.size(), 2u) << testing::PrintToString(mended);
+      bool old_pair = mended[killed + ".VEC"] == old_vec && mended[killed + ".DVC"] == OldDvc;
+      bool new_pair = mended[killed + ".VEC"] == testing_support::golden("WELLS.VEC") &&
+                      mended[killed + ".DVC"] == dir.read(other + ".DVC");
+      EXPECT_TRUE(old_pair || new_pair) << testing::PrintToString(mended);
+    }
+    EXPECT_GT(kills, 20);
+  }
 }
 
 using testing_support::FileSystem;
