@@ -172,7 +172,9 @@ void remove_if_ours(OutputDirectory& directory, const std::string& name) {
 // its moves could have left, with no whole record to tell of them.
 void remove_strays(const MovesTarget& first, const MovesTarget& second) {
   remove_if_ours(first.directory, undo_mark(first.name));
-  remove_if_ours(first.directory, backup(first.name));
+  // A backup where the first target is missing may be all that is left of
+  // it: kept, and named by the run it stands in the way of.
+  if (first.directory.look(first.name).exists) remove_if_ours(first.directory, backup(first.name));
   for (const MovesTarget* target : {&first, &second}) remove_if_ours(target->directory, named(target->name));
 }
 

@@ -4,6 +4,7 @@
 // implements it once; the journal above it makes no system call of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
