@@ -135,8 +135,10 @@ TEST(Driver, AnAddressSpaceTooSmallForTheRunFailsWithTheMemoryMessage) {
 // alone converts a large file, many threads asked for convert it too, to
 // the same bytes.
 TEST(Driver, AnAddressSpaceLimitGetsAsManyThreadsAsFit) {
-#ifdef KAVLOR_SANITIZED
+#if defined(KAVLOR_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than any such limit";
+#elif defined(KAVLOR_EMULATED)
+  GTEST_SKIP() << "the limit bounds the emulator's own memory, not the program's: left to native builds";
 #else
   ScratchDirectory dir;
   std::string big;
