@@ -4,8 +4,8 @@
 # (taskset -c 0,1) and on one (taskset -c 0), on the generated point and
 # line files and on the same in the form of double-precision exports (9-digit
 # IDs, E notation with 15 significant digits); then the peak memory of the
-# ten-million-point file and of one line of five million vertices. See
-# bench/README.md ("Every CPU").
+# ten-million-point file and of one line of five million vertices, in both
+# formats. See bench/README.md ("Every CPU").
 #
 #   bench/cpus.sh BUILD_DIR DATA_DIR
 #
@@ -75,11 +75,16 @@ for cpus in all 0,1 0; do
   for file in "${files[@]}"; do pair "$file" "$cpus"; done
 done
 
-echo "== peak memory, every CPU"
+# Both pairs: the binary one holds a long line's values as the text one
+# holds its text, in memory up to a MiB and beyond it in a spill file.
+echo "== peak memory, every CPU (target: 64 MiB)"
 for file in "$(input point 10000000)" "$(input long-line 5000000)"; do
-  rm -f "$out"/run.*
-  result=$("$measure" -- "$kavlor" --span 1 --unit m "$file" "$out/run.ung")
-  printf '%-22s %s s, peak RSS %s KiB\n' "$(basename "$file" .ung)" "$(awk '{print $1}' <<<"$result")" \
-    "$(awk '{print $2}' <<<"$result")"
-  rm -f "$out"/run.*
+  for format in vec vct; do
+    rm -f "$out"/run.*
+    result=$("$measure" -- "$kavlor" --format "$format" --span 1 --unit m "$file" "$out/run.ung")
+    rss=$(awk '{print $2}' <<<"$result")
+    printf '%-22s %-3s %s s, peak RSS %s KiB (%s)\n' "$(basename "$file" .ung)" "$format" \
+      "$(awk '{print $1}' <<<"$result")" "$rss" "$( ((rss <= 65536)) && echo met || echo NOT MET)"
+    rm -f "$out"/run.*
+  done
 done

@@ -83,7 +83,11 @@ class QuotedNames {
   }
   std::string outputs(std::string_view vec, std::string_view dvc) {
     bool whole = true;
-    std::string json = "[" + quoted(vec, whole) + "," + quoted(dvc, whole) + "]";
+    std::string json = "[";
+    json += quoted(vec, whole);
+    json += ",";
+    json += quoted(dvc, whole);
+    json += "]";
     if (!whole) bytes_ += R"(,"outputs_bytes":[)" + hex_string(vec) + "," + hex_string(dvc) + "]";
     return json;
   }

@@ -1,7 +1,6 @@
 // The vertex lines of a line record held until the line's END, since the
-// record's first line gives their count. Beyond a bound they go to an
-// unnamed temporary file beside the outputs, so that memory does not grow
-// with the longest line.
+// record's first line gives their count. Beyond a bound they go to a spill
+// file, so that memory does not grow with the longest line.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +8,7 @@
 #include <string_view>
 
 #include "numbers/record_text.h"
+#include "output/spill_file.h"
 
 class PendingLine {
  public:
@@ -16,7 +16,6 @@ class PendingLine {
   static constexpr std::size_t MemoryBound = std::size_t{1} << 20;
 
   PendingLine() = default;
-  ~PendingLine();
   PendingLine(const PendingLine&) = delete;
   PendingLine& operator=(const PendingLine&) = delete;
 
@@ -26,9 +25,6 @@ class PendingLine {
   void write_record(std::uint64_t vertices);
 
  private:
-  void spill();
-
   RecordText text_;
-  int fd_ = -1;
-  std::uint64_t spilled_ = 0;
+  SpillFile spilled_;
 };

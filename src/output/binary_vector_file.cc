@@ -1,8 +1,10 @@
 #include "output/binary_vector_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "failure/run_end.h"
 
@@ -86,23 +88,51 @@ void BinaryVectorFile::entry(StagedOutput& file, std::int32_t id, bool island, c
 void BinaryVectorFile::start_entry(StagedOutput& file, std::int32_t id, bool island) {
   // With no polygon before it, an island stands as a polygon of its own.
   if (type_ == ObjectType::Polygon && island && holding_) {
-    part_starts_.push_back(held_.size() / 2);
+    part_starts_.push_back(held_vertices_);
     return;
   }
   if (holding_) write_held(file);
   holding_ = true;
   held_id_ = id;
   held_.clear();
+  spilled_.clear();
+  held_vertices_ = 0;
   part_starts_.assign(1, 0);
 }
 
+void BinaryVectorFile::add_vertices(const double* xy, std::uint64_t vertices) {
+  if (vertices == 0) return;
+  Box box = box_of(xy, vertices);
+  part_box_ = held_vertices_ == part_starts_.back() ? box : merged(part_box_, box);
+  held_vertices_ += vertices;
+  for (std::uint64_t at = 0; at < vertices;) {
+    auto take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(vertices - at, (HeldValues - held_.size()) / 2));
+    held_.insert(held_.end(), xy + 2 * at, xy + 2 * (at + take));
+    at += take;
+    if (held_.size() >= HeldValues) spill_held();
+  }
+}
+
+// The vertices held in memory, as the record's bytes, behind those spilled.
+void BinaryVectorFile::spill_held() {
+  char bytes[VerticesAtOnce * binary_record::VertexSize];
+  std::size_t vertices = held_.size() / 2;
+  for (std::size_t at = 0; at < vertices;) {
+    std::size_t stop = std::min(vertices, at + VerticesAtOnce);
+    char* out = bytes;
+    for (; at < stop; ++at) out = binary_record::write_vertex(out, held_[2 * at], held_[2 * at + 1]);
+    spilled_.append({bytes, static_cast<std::size_t>(out - bytes)});
+  }
+  held_.clear();
+}
+
 void BinaryVectorFile::end_entry(StagedOutput& file) {
-  std::size_t start = part_starts_.back();
-  std::size_t vertices = held_.size() / 2 - start;
-  if (!holding_ || vertices == 0) fail("Internal error: an entry without vertices reached the vector file");
-  Box part = box_of(held_.data() + 2 * start, vertices);
-  held_box_ = start == 0 ? part : merged(held_box_, part);
-  fold(part);
+  std::uint64_t start = part_starts_.back();
+  if (!holding_ || held_vertices_ == start)
+    fail("Internal error: an entry without vertices reached the vector file");
+  held_box_ = start == 0 ? part_box_ : merged(held_box_, part_box_);
+  fold(part_box_);
   if (type_ != ObjectType::Polygon) write_held(file);
 }
 
@@ -116,22 +146,29 @@ void BinaryVectorFile::write_line(StagedOutput& file, std::int32_t id, const dou
 
 void BinaryVectorFile::write_held(StagedOutput& file) {
   holding_ = false;
-  std::size_t vertices = held_.size() / 2;
-  if (type_ != ObjectType::Polygon) {
-    write_line(file, held_id_, held_.data(), vertices, held_box_);
-    return;
-  }
   count_feature();
-  std::uint32_t total = counted(vertices, "vertices in one record");
-  auto parts = static_cast<std::uint32_t>(part_starts_.size());
-  file.advance(binary_record::write_polygon_head(file.reserve(binary_record::PolygonHeadSize), held_id_,
-                                                 held_box_, parts, total));
-  for (std::size_t part = 0; part < parts; ++part) {
-    std::size_t end = part + 1 < parts ? part_starts_[part + 1] : vertices;
-    char* out = file.reserve(binary_record::CountSize);
-    file.advance(binary_record::write_count(out, static_cast<std::uint32_t>(end - part_starts_[part])));
+  std::uint32_t total = counted(held_vertices_, "vertices in one record");
+  if (type_ != ObjectType::Polygon) {
+    file.advance(binary_record::write_line_head(file.reserve(binary_record::LineHeadSize), held_id_,
+                                                held_box_, total));
+  } else {
+    auto parts = static_cast<std::uint32_t>(part_starts_.size());
+    file.advance(binary_record::write_polygon_head(file.reserve(binary_record::PolygonHeadSize), held_id_,
+                                                   held_box_, parts, total));
+    for (std::size_t part = 0; part < parts; ++part) {
+      std::uint64_t end = part + 1 < parts ? part_starts_[part + 1] : held_vertices_;
+      char* out = file.reserve(binary_record::CountSize);
+      file.advance(binary_record::write_count(out, static_cast<std::uint32_t>(end - part_starts_[part])));
+    }
   }
-  write_vertices(file, held_.data(), vertices);
+  spilled_.read_back([&file](std::string_view block) {
+    char* out = file.reserve(block.size());
+    std::memcpy(out, block.data(), block.size());
+    file.advance(out + block.size());
+  });
+  write_vertices(file, held_.data(), held_.size() / 2);
+  held_.clear();
+  spilled_.clear();
 }
 
 void BinaryVectorFile::finish(StagedOutput& file) {

@@ -2,7 +2,8 @@
 // readers give, the feature count put into the header once the last record
 // is written, and the box of every coordinate for its documentation file.
 // Lines and polygons are held until their vertices are all known, since a
-// record's box and counts stand in front of its vertices.
+// record's box and counts stand in front of its vertices; beyond a bound in
+// a spill file, so that memory does not grow with the longest line.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "host/staged_output.h"
 #include "output/binary_records.h"
+#include "output/spill_file.h"
 
 class BinaryVectorFile {
  public:
@@ -50,12 +52,10 @@ class BinaryVectorFile {
   // vertices, then its end.
   void start_entry(StagedOutput& file, std::int32_t id, bool island);
   void add_vertex(double x, double y) {
-    held_.push_back(x);
-    held_.push_back(y);
+    const double xy[2] = {x, y};
+    add_vertices(xy, 1);
   }
-  void add_vertices(const double* xy, std::uint64_t vertices) {
-    held_.insert(held_.end(), xy, xy + 2 * vertices);
-  }
+  void add_vertices(const double* xy, std::uint64_t vertices);
   void end_entry(StagedOutput& file);
 
   // Writes what is held and puts the feature count into the header.
@@ -73,19 +73,27 @@ class BinaryVectorFile {
   void write_held(StagedOutput& file);
   void count_feature();
   void check_feature_count() const;
+  void spill_held();
   // Points converted between two checks of the room in the file's buffer.
   static constexpr std::size_t PointsAtOnce = 4096;
+  // The values of the vertices held in memory, at most; those before them
+  // wait in the spill file, as the record's bytes.
+  static constexpr std::size_t HeldValues = (std::size_t{1} << 20) / sizeof(double);
 
   binary_record::ObjectType type_;
   std::uint64_t features_ = 0;
   binary_record::Box bounds_;
   bool any_ = false;
 
-  // The entry not yet written: its ID, its vertices as X, Y pairs, and
-  // where each of its parts begins in them.
+  // The entry not yet written: its ID, the box of its parts before the
+  // last and of the last, its vertices (the first in the spill file, the
+  // rest in `held_` as X, Y pairs), and where each of its parts begins.
   bool holding_ = false;
   std::int32_t held_id_ = 0;
   binary_record::Box held_box_;
+  binary_record::Box part_box_;
+  std::uint64_t held_vertices_ = 0;
+  SpillFile spilled_;
   std::vector<double> held_;
-  std::vector<std::size_t> part_starts_;
+  std::vector<std::uint64_t> part_starts_;
 };

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/host_files.h"
 #include "output/binary_records.h"
 #include "output/output_files.h"
 #include "output_fixture.h"
@@ -253,6 +256,126 @@ TEST_F(BinaryVectorFileRun, CountReachesTheHeaderOfAFileBeyondTheBuffer) {
   char count[4];
   binary_record::write_count(count, Points);
   EXPECT_EQ(file.substr(0, 5), std::string(1, '\x01') + std::string(count, 4));
+}
+
+// The vertices of a record, as write_vertex writes them.
+std::string vertex_bytes(const std::vector<double>& xy) {
+  std::string out(xy.size() / 2 * binary_record::VertexSize, '\0');
+  char* at = out.data();
+  for (std::size_t v = 0; v < xy.size(); v += 2) at = binary_record::write_vertex(at, xy[v], xy[v + 1]);
+  return out;
+}
+
+std::vector<double> ring(std::size_t vertices, double shift) {
+  std::vector<double> xy;
+  for (std::size_t v = 0; v < vertices; ++v) {
+    xy.push_back(shift + static_cast<double>(v));
+    xy.push_back(shift - static_cast<double>(v % 1000));
+  }
+  return xy;
+}
+
+// Lines and polygons of more vertices than are held in memory, given in
+// pieces, wait in a spill file and come out as the records of the same
+// values given whole: a line, and a polygon with an island and the polygon
+// after it; the spill file is made once and serves every record. A spill
+// file that cannot be made fails the run with the reason.
+TEST_F(BinaryVectorFileRun, EntriesBeyondWhatMemoryHoldsAreSpilledAndWrittenWhole) {
+  const std::vector<double> first = ring(300'000, 0.5);
+  const std::vector<double> island = ring(150'001, 2.25);
+  const std::vector<double> second = ring(70'000, -8);
+  int spill_files = 0;
+  auto unnamed_file = host_files().unnamed_file;
+  host_files().unnamed_file = [&](const char* directory) {
+    ++spill_files;
+    return unnamed_file(directory);
+  };
+  auto give = [](std::int32_t id, const std::vector<double>& xy) {
+    BinaryVectorFile& file = binary_vector_file();
+    file.start_entry(*State.VecOutput, id, State.Polygons && id == -99999);
+    for (std::size_t at = 0; at < xy.size(); at += 2 * 7'777)
+      file.add_vertices(xy.data() + at, std::min<std::size_t>(7'777, (xy.size() - at) / 2));
+    file.end_entry(*State.VecOutput);
+  };
+  auto box_of = [](std::initializer_list<const std::vector<double>*> parts) {
+    Box box{1e300, -1e300, 1e300, -1e300};
+    for (const std::vector<double>* xy : parts)
+      for (std::size_t v = 0; v < xy->size(); v += 2) {
+        box = {std::min(box.min_x, (*xy)[v]), std::max(box.max_x, (*xy)[v]),
+               std::min(box.min_y, (*xy)[v + 1]), std::max(box.max_y, (*xy)[v + 1])};
+      }
+    return box;
+  };
+  auto count = [](std::size_t value) {
+    char bytes[binary_record::CountSize];
+    binary_record::write_count(bytes, static_cast<std::uint32_t>(value));
+    return std::string(bytes, sizeof bytes);
+  };
+  auto head = [](auto write, std::size_t size) {
+    std::string out(size, '\0');
+    write(out.data());
+    return out;
+  };
+  auto header = [&](binary_record::ObjectType type, std::uint32_t features) {
+    return head([&](char* out) { binary_record::write_header(out, type, features); },
+                binary_record::HeaderSize);
+  };
+
+  State.Options.format = OutputFormat::Binary;
+  State.File_ID = 'L';
+  State.Polygons = false;
+  Open_Out_File();
+  give(3, first);
+  give(4, second);
+  Terminator_Rite();
+  Close_Out_Files();
+  std::string lines = header(binary_record::ObjectType::Line, 2);
+  for (const auto& line : {std::pair{3, &first}, std::pair{4, &second}}) {
+    const std::vector<double>& xy = *line.second;
+    lines += head(
+        [&](char* out) { binary_record::write_line_head(out, line.first, box_of({&xy}), xy.size() / 2); },
+        binary_record::LineHeadSize);
+    lines += vertex_bytes(xy);
+  }
+  EXPECT_TRUE(dir_.read("OUT.VEC") == lines) << "the line records differ";
+
+  State.Polygons = true;
+  Open_Out_File();
+  give(1, first);
+  give(-99999, island);
+  give(2, second);
+  Terminator_Rite();
+  Close_Out_Files();
+  std::string polygons = header(binary_record::ObjectType::Polygon, 2);
+  polygons += head(
+      [&](char* out) {
+        binary_record::write_polygon_head(out, 1, box_of({&first, &island}), 2,
+                                          (first.size() + island.size()) / 2);
+      },
+      binary_record::PolygonHeadSize);
+  polygons += count(first.size() / 2) + count(island.size() / 2) + vertex_bytes(first) + vertex_bytes(island);
+  polygons += head(
+      [&](char* out) { binary_record::write_polygon_head(out, 2, box_of({&second}), 1, second.size() / 2); },
+      binary_record::PolygonHeadSize);
+  polygons += count(second.size() / 2) + vertex_bytes(second);
+  EXPECT_TRUE(dir_.read("OUT.VEC") == polygons) << "the polygon records differ";
+  EXPECT_EQ(spill_files, 2) << "one spill file a run";
+
+  host_files().unnamed_file = [](const char*) {
+    errno = ENOSPC;
+    return -1;
+  };
+  Open_Out_File();
+  int status = testing_support::exit_status_of([&] { give(1, first); });
+  host_files() = real_host_files();
+  State.VecOutput.reset();
+  State.DvcOutput.reset();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(
+      errors().find("A line too long to be held in memory could not be put in a temporary file: No space "
+                    "left on device"),
+      std::string::npos)
+      << errors();
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include "output/spill_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "failure/run_end.h"
+#include "host/host_files.h"
+#include "host/retry.h"
+#include "host/system.h"
+#include "state/conversion_state.h"
+
+namespace {
+
+int unnamed_spill_file() {
+  HostPath out = host_path_for_output(State.VecOutPath);
+  if (out.error.empty() && !out.path.empty()) {
+    int fd = host_files().unnamed_file(directory_of(out.path).c_str());
+    if (fd >= 0) return fd;
+  }
+  return host_files().unnamed_file(temporary_directory().c_str());
+}
+
+[[noreturn]] void fail_spilling(const char* reason) {
+  fail(std::string("A line too long to be held in memory could not be put in a temporary file: ") + reason);
+}
+
+}  // namespace
+
+SpillFile::~SpillFile() {
+  if (fd_ >= 0) host_files().close(fd_);
+}
+
+void SpillFile::append(std::string_view bytes) {
+  if (fd_ < 0) {
+    fd_ = unnamed_spill_file();
+    if (fd_ < 0) fail_spilling(error_text(errno).c_str());
+  }
+  while (!bytes.empty()) {
+    ssize_t written = retry_interrupted(
+        [&] { return host_files().pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(size_)); });
+    if (written <= 0) fail_spilling(written < 0 ? error_text(errno).c_str() : "nothing was written");
+    size_ += static_cast<std::uint64_t>(written);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void SpillFile::read_back(const std::function<void(std::string_view block)>& take) const {
+  constexpr std::size_t Block = std::size_t{256} * 1024;
+  std::unique_ptr<char[]> block(new char[Block]);
+  for (std::uint64_t at = 0; at < size_;) {
+    auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(Block, size_ - at));
+    ssize_t got = retry_interrupted(
+        [&] { return host_files().pread(fd_, block.get(), wanted, static_cast<off_t>(at)); });
+    if (got <= 0) fail_spilling(got < 0 ? error_text(errno).c_str() : "it became shorter");
+    take({block.get(), static_cast<std::size_t>(got)});
+    at += static_cast<std::uint64_t>(got);
+  }
+}
