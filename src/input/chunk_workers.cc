@@ -38,13 +38,19 @@ ChunkWorkers::ChunkWorkers(int fd, unsigned threads, std::size_t spare_slots, st
 // give as many (a limit on processes or on the address space) gets fewer
 // threads, or none, and the slots of those that started. Room for the rest
 // of the run is held meanwhile, so that the last thread to start leaves it.
+// Whether the first thread fits is asked once, before anything is made: a
+// run that gets none leaves the heap as a run on one thread has it, and
+// needs no more memory than that run.
 void ChunkWorkers::start(unsigned threads, std::size_t spare_slots, std::size_t chunk_bytes) {
-  // Called as a function, not by a new-expression, whose allocation of
-  // room that is never used the compiler may leave out (clang does).
+  // Called as functions, not by new-expressions, whose allocations of room
+  // that is never used the compiler may leave out (clang does).
   struct FreeRoom {
     void operator()(void* room) const { ::operator delete(room); }
   };
-  std::unique_ptr<void, FreeRoom> room(::operator new(RoomForTheRun, std::nothrow));
+  using Room = std::unique_ptr<void, FreeRoom>;
+  std::size_t first = RoomForTheRun + ThreadStack + (1 + spare_slots) * room_of_slot(chunk_bytes);
+  bool fits = threads != 0 && Room(::operator new(first, std::nothrow)) != nullptr;
+  Room room(fits ? ::operator new(RoomForTheRun, std::nothrow) : nullptr);
   if (room == nullptr) threads = 0;
   std::size_t reserved = 0;
   try {
@@ -94,9 +100,7 @@ Chunk& ChunkWorkers::wait(std::uint64_t k) {
 // only: the pages are touched, so taken, by the worker that first fills
 // them.
 void ChunkWorkers::reserve(Chunk& chunk, std::size_t chunk_bytes) const {
-  // Past a cut's place to the line end, and a record text somewhat longer
-  // than its input (a short coordinate written in full).
-  std::size_t bytes = chunk_bytes + chunk_bytes / 8;
+  std::size_t bytes = slot_bytes(chunk_bytes);
   if (chunk.capacity < bytes) {
     chunk.bytes.reset(new char[bytes]);
     chunk.capacity = bytes;
@@ -105,8 +109,7 @@ void ChunkWorkers::reserve(Chunk& chunk, std::size_t chunk_bytes) const {
   chunk.done = false;
   entries::SpanResult& result = chunk.result;
   result.clear();
-  // A record or an entry takes a dozen bytes of input at the least.
-  std::size_t entries = bytes / 12;
+  std::size_t entries = bytes / BytesOfAnEntry;
   if (layout_.form == entries::Form::Values) {
     result.coordinates.reserve(bytes / 4);
     result.entries.reserve(entries);
@@ -114,6 +117,14 @@ void ChunkWorkers::reserve(Chunk& chunk, std::size_t chunk_bytes) const {
     result.text.reserve(2 * bytes);
     result.records.reserve(entries);
   }
+}
+
+std::size_t ChunkWorkers::room_of_slot(std::size_t chunk_bytes) const {
+  std::size_t bytes = slot_bytes(chunk_bytes);
+  std::size_t entries = bytes / BytesOfAnEntry;
+  if (layout_.form == entries::Form::Values)
+    return bytes + bytes / 4 * sizeof(double) + entries * sizeof(entries::EntryValues);
+  return bytes + 2 * bytes + entries * sizeof(entries::Piece);
 }
 
 void ChunkWorkers::read(Chunk& chunk) const {

@@ -69,6 +69,15 @@ class ChunkWorkers {
   // rest of the run allocates: the main thread's buffers, a long line's
   // text or values held, records beyond what a slot keeps room for.
   static constexpr std::size_t RoomForTheRun = std::size_t{4} << 20;
+  // The stack of a thread, as the usual limit makes it.
+  static constexpr std::size_t ThreadStack = std::size_t{8} << 20;
+  // A record or an entry takes a dozen bytes of input at the least.
+  static constexpr std::size_t BytesOfAnEntry = 12;
+  // A slot's bytes: past a cut's place to the line end, and a record text
+  // somewhat longer than its input (a short coordinate written in full).
+  static std::size_t slot_bytes(std::size_t chunk_bytes) { return chunk_bytes + chunk_bytes / 8; }
+  // What reserve() makes of a slot, at most.
+  std::size_t room_of_slot(std::size_t chunk_bytes) const;
 
   void start(unsigned threads, std::size_t spare_slots, std::size_t chunk_bytes);
   void work();

@@ -178,9 +178,8 @@ entries::Layout layout_of_input() {
 }
 
 // The main thread alone: span after span of the input's buffer.
-void read_in_spans(InputFile& input, const entries::Layout& layout, entries::SpanState state,
-                   Binder& binder) {
-  entries::SpanResult result;
+void read_in_spans(InputFile& input, const entries::Layout& layout, entries::SpanState state, Binder& binder,
+                   entries::SpanResult& result) {
   bool stalled = false;
   for (bool last = false; !last;) {
     std::string_view span = input.next_span(last);
@@ -300,7 +299,8 @@ void read_in_chunks(InputFile& input, const entries::Layout& layout, entries::Sp
                     unsigned threads, Binder& binder) {
   ChunkWorkers workers(input.descriptor(), threads, 2, chunk_size, layout);
   if (workers.threads() == 0) {
-    read_in_spans(input, layout, state, binder);
+    entries::SpanResult result;
+    read_in_spans(input, layout, state, binder, result);
     return;
   }
   ChunkCutter cutter(input, layout, state);
@@ -316,8 +316,10 @@ void read_in_chunks(InputFile& input, const entries::Layout& layout, entries::Sp
       workers.submit(submitted++);
     }
     if (k == submitted) {
+      // In the room of a slot that is free by now: the memory the run has
+      // taken for its threads is all it needs.
       input.resume_at(cutter.tail(), state.line);
-      read_in_spans(input, layout, state, binder);
+      read_in_spans(input, layout, state, binder, workers.slot(k).result);
       return;
     }
     Chunk& chunk = workers.wait(k);
@@ -367,9 +369,11 @@ void read_entries(const EntryWords& words) {
   Binder binder(words, input, layout, binary);
   unsigned threads = std::min(threads_for_run(), MostThreads);
   auto left = static_cast<std::uint64_t>(input.byte_size() - input.position());
-  if (threads > 1 && left >= FewestChunks * chunk_size)
+  if (threads > 1 && left >= FewestChunks * chunk_size) {
     read_in_chunks(input, layout, state, threads, binder);
-  else
-    read_in_spans(input, layout, state, binder);
+  } else {
+    entries::SpanResult result;
+    read_in_spans(input, layout, state, binder, result);
+  }
   binder.finish();
 }

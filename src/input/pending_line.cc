@@ -1,6 +1,7 @@
 #include "input/pending_line.h"
 
 #include "output/output_files.h"
+#include "state/conversion_state.h"
 
 void PendingLine::append(std::string_view bytes) {
   text_.append(bytes);
@@ -21,7 +22,7 @@ void PendingLine::write_record(std::uint64_t vertices) {
     return;
   }
   Line_Text_Rite(vertices, {});
-  spilled_.read_back([](std::string_view block) { Records_Rite(block); });
+  spilled_.copy_to(*State.VecOutput);
   Records_Rite(text_.text());
   clear();
 }

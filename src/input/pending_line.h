@@ -15,7 +15,11 @@ class PendingLine {
   // Held in memory up to this, then in the temporary file.
   static constexpr std::size_t MemoryBound = std::size_t{1} << 20;
 
-  PendingLine() = default;
+  // The room is taken before the reading begins, with the rest of the run's
+  // buffers: a line found long later never needs more memory than the run
+  // had at its start (a limit on the address space is met at the start, or
+  // by worker threads not made). Room only; the pages are taken as written.
+  PendingLine() { text_.reserve(2 * MemoryBound); }
   PendingLine(const PendingLine&) = delete;
   PendingLine& operator=(const PendingLine&) = delete;
 

@@ -1,10 +1,8 @@
 #include "output/binary_vector_file.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <string>
-#include <string_view>
 
 #include "failure/run_end.h"
 
@@ -56,6 +54,9 @@ void write_vertices(StagedOutput& file, const double* xy, std::uint64_t vertices
 }  // namespace
 
 BinaryVectorFile::BinaryVectorFile(StagedOutput& file, ObjectType type) : type_(type) {
+  // Room for the values held, taken before the reading begins with the rest
+  // of the run's buffers (PendingLine says why).
+  if (type != ObjectType::Point) held_.reserve(HeldValues);
   file.advance(binary_record::write_header(file.reserve(binary_record::HeaderSize), type, 0));
 }
 
@@ -161,11 +162,7 @@ void BinaryVectorFile::write_held(StagedOutput& file) {
       file.advance(binary_record::write_count(out, static_cast<std::uint32_t>(end - part_starts_[part])));
     }
   }
-  spilled_.read_back([&file](std::string_view block) {
-    char* out = file.reserve(block.size());
-    std::memcpy(out, block.data(), block.size());
-    file.advance(out + block.size());
-  });
+  spilled_.copy_to(file);
   write_vertices(file, held_.data(), held_.size() / 2);
   held_.clear();
   spilled_.clear();

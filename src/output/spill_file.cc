@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <string>
 
 #include "failure/run_end.h"
@@ -46,15 +45,16 @@ void SpillFile::append(std::string_view bytes) {
   }
 }
 
-void SpillFile::read_back(const std::function<void(std::string_view block)>& take) const {
+void SpillFile::copy_to(StagedOutput& file) const {
   constexpr std::size_t Block = std::size_t{256} * 1024;
-  std::unique_ptr<char[]> block(new char[Block]);
+  static_assert(Block <= StagedOutput::BufferSize);
   for (std::uint64_t at = 0; at < size_;) {
     auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(Block, size_ - at));
-    ssize_t got = retry_interrupted(
-        [&] { return host_files().pread(fd_, block.get(), wanted, static_cast<off_t>(at)); });
+    char* out = file.reserve(wanted);
+    ssize_t got =
+        retry_interrupted([&] { return host_files().pread(fd_, out, wanted, static_cast<off_t>(at)); });
     if (got <= 0) fail_spilling(got < 0 ? error_text(errno).c_str() : "it became shorter");
-    take({block.get(), static_cast<std::size_t>(got)});
+    file.advance(out + got);
     at += static_cast<std::uint64_t>(got);
   }
 }

@@ -6,8 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
+
+#include "host/staged_output.h"
 
 class SpillFile {
  public:
@@ -19,8 +20,8 @@ class SpillFile {
   // Puts `bytes` behind those spilled; the file is made on the first call.
   void append(std::string_view bytes);
   std::uint64_t size() const { return size_; }
-  // Gives the bytes spilled, in order, a block at a time.
-  void read_back(const std::function<void(std::string_view block)>& take) const;
+  // Writes the bytes spilled to `file`, read straight into its buffer.
+  void copy_to(StagedOutput& file) const;
   // Forgets the bytes spilled; the file is kept for the next record.
   void clear() { size_ = 0; }
 

@@ -63,10 +63,9 @@ TEST(Driver, OutputNameWithNothingBeforeItsExtensionFails) {
 }
 
 // Memory that runs out is a failure like any other: the message, exit
-// status 1 and no file left behind. The address space is limited to what a
-// one-point conversion takes, to the MiB: the text of a long line, held up to
-// a MiB before it waits in a temporary file, and the buffers of a larger
-// input do not fit into it.
+// status 1 and no file left behind. The memory a run takes is bounded, so
+// the address space is limited to a MiB below the least a large file with
+// a long line converts in.
 TEST(Driver, RunningOutOfMemoryFailsWithAMessageAndLeavesNoFile) {
 #if defined(KAVLOR_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than any such limit";
@@ -74,26 +73,25 @@ TEST(Driver, RunningOutOfMemoryFailsWithAMessageAndLeavesNoFile) {
   GTEST_SKIP() << "the limit bounds the emulator's own memory, not the program's: left to native builds";
 #else
   ScratchDirectory dir;
-  dir.write("ONE.UNG", "1 1.25 2.25\r\nEND\r\n");
   std::string big = "1\r\n";
   char vertex[64];
   for (int i = 1; i <= 2'000'000; ++i)
     big.append(vertex, std::snprintf(vertex, sizeof vertex, "%d.25 %d.75\r\n", 3 * i, 7 * i));
   dir.write("BIG.UNG", big + "END\r\nEND\r\n");
-  auto limit = [](int mib) { return "ulimit -v " + std::to_string(mib * 1024); };
+  auto convert = [&](int mib) {
+    return run_kavlor({"BIG.UNG", "out.ung"}, "1\nm\n", dir.path(), "ulimit -v " + std::to_string(mib * 1024));
+  };
   int enough = 0;
-  for (int mib = 6; mib <= 96; ++mib) {
-    if (run_kavlor({"ONE.UNG", "ONE.UNG"}, "1\nm\n", dir.path(), limit(mib)).exit_status == 0) {
-      enough = mib;
-      break;
-    }
-  }
-  ASSERT_NE(enough, 0) << "no limit lets a one-point file convert";
-  auto result = run_kavlor({"BIG.UNG", "out.ung"}, "1\nm\n", dir.path(), limit(enough));
+  for (int mib = 6; mib <= 96 && enough == 0; ++mib)
+    if (convert(mib).exit_status == 0) enough = mib;
+  ASSERT_GT(enough, 6) << "no limit lets the file convert, or any does";
+  std::filesystem::remove(dir.path() / "out.VEC");
+  std::filesystem::remove(dir.path() / "out.DVC");
+  auto result = convert(enough - 1);
   EXPECT_EQ(result.exit_status, 1) << result.err;
   EXPECT_NE(result.err.find("There is not enough memory to convert BIG.UNG"), std::string::npos)
       << result.err;
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BIG.UNG", "ONE.DVC", "ONE.UNG", "ONE.VEC"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BIG.UNG"}));
 #endif
 }
 
@@ -133,7 +131,8 @@ TEST(Driver, AnAddressSpaceTooSmallForTheRunFailsWithTheMemoryMessage) {
 // Under a limit on the address space the worker threads and their buffers
 // are made only as far as it allows, down to none: wherever the main thread
 // alone converts a large file, many threads asked for convert it too, to
-// the same bytes.
+// the same bytes; a file of many entries and one long line, whose record
+// is held, in both formats.
 TEST(Driver, AnAddressSpaceLimitGetsAsManyThreadsAsFit) {
 #if defined(KAVLOR_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than any such limit";
@@ -141,26 +140,37 @@ TEST(Driver, AnAddressSpaceLimitGetsAsManyThreadsAsFit) {
   GTEST_SKIP() << "the limit bounds the emulator's own memory, not the program's: left to native builds";
 #else
   ScratchDirectory dir;
-  std::string big;
-  char entry[96];
+  std::string entries;
+  char text[96];
   for (int i = 1; i <= 40'000; ++i)
-    big.append(entry, std::snprintf(entry, sizeof entry, "%d\r\n%d.5 1.25\r\n%d.75 2\r\nEND\r\n", i, i, i));
-  dir.write("BIG.UNG", big + "END\r\n");
-  auto convert = [&](const char* threads, int kib) {
-    return run_kavlor({"--threads", threads, "--span", "1", "--unit", "m", "BIG.UNG", "out.ung"}, "",
-                      dir.path(), "ulimit -v " + std::to_string(kib))
-        .exit_status;
-  };
-  int enough = 0;
-  for (int kib = 6000; kib <= 96000 && enough == 0; kib += 500)
-    if (convert("1", kib) == 0) enough = kib;
-  ASSERT_NE(enough, 0) << "no limit lets the file convert on one thread";
-  const std::string vec = dir.read("out.VEC");
-  // From no worker at all to a few, each with its stack and its slot.
-  for (int kib = enough; kib <= enough + 48000; kib += 2000) {
-    SCOPED_TRACE(std::to_string(kib) + " KiB");
-    ASSERT_EQ(convert("16", kib), 0);
-    EXPECT_EQ(dir.read("out.VEC"), vec);
+    entries.append(text, std::snprintf(text, sizeof text, "%d\r\n%d.5 1.25\r\n%d.75 2\r\nEND\r\n", i, i, i));
+  dir.write("ENTRIES.UNG", entries + "END\r\n");
+  std::string line = "1\r\n";
+  for (int i = 1; i <= 300'000; ++i)
+    line.append(text, std::snprintf(text, sizeof text, "%d.5 %d.25\r\n", i, 3 * i));
+  dir.write("LINE.UNG", line + "END\r\nEND\r\n");
+  for (const char* input : {"ENTRIES.UNG", "LINE.UNG"}) {
+    for (const char* format : {"vec", "vct"}) {
+      SCOPED_TRACE(std::string(input) + " as " + format);
+      auto convert = [&](const char* threads, int kib) {
+        return run_kavlor(
+                   {"--threads", threads, "--format", format, "--span", "1", "--unit", "m", input, "out.ung"},
+                   "", dir.path(), "ulimit -v " + std::to_string(kib))
+            .exit_status;
+      };
+      int enough = 0;
+      for (int kib = 6000; kib <= 96000 && enough == 0; kib += 1000)
+        if (convert("1", kib) == 0) enough = kib;
+      ASSERT_NE(enough, 0) << "no limit lets the file convert on one thread";
+      const std::string vector_file = std::string("out.") + (format[1] == 'e' ? "VEC" : "vct");
+      const std::string vec = dir.read(vector_file);
+      // From no worker at all to a few, each with its stack and its slot.
+      for (int kib = enough; kib <= enough + 48000; kib += 2500) {
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        ASSERT_EQ(convert("16", kib), 0);
+        EXPECT_TRUE(dir.read(vector_file) == vec);
+      }
+    }
   }
 #endif
 }
