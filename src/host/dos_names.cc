@@ -52,7 +52,7 @@ std::vector<std::string> entries_named(const std::string& directory, std::string
 
 std::string joined(const std::string& directory, std::string_view part) {
   if (directory.empty()) return std::string(part);
-  if (directory.back() == '/') return directory + std::string(part);
+  if (is_host_separator(directory.back())) return directory + std::string(part);
   return directory + '/' + std::string(part);
 }
 
@@ -193,7 +193,7 @@ HostPath host_path_for_output(std::string_view dos_path) {
     HostPath resolved = host_path_for(dos_path.substr(0, last_start));
     if (!resolved.error.empty()) return resolved;
     directory = resolved.path;
-    if (!directory.empty() && directory.back() != '/') directory += '/';
+    if (!directory.empty() && !is_host_separator(directory.back())) directory += '/';
   }
   std::string as_written = directory + part;
   if (part.empty() || part == "." || part == ".." || exists(as_written)) return HostPath{as_written, {}};

@@ -123,6 +123,15 @@ HostPath host_path_for_output(std::string_view dos_path);
 
 // The separators of a DOS name's parts on this host.
 inline bool is_path_separator(char ch) { return ch == '\\' || ch == '/'; }
+// The separators of a host path's parts: '/' on a POSIX host, '\\' and '/'
+// on Windows.
+inline bool is_host_separator(char ch) {
+#ifdef _WIN32
+  return ch == '\\' || ch == '/';
+#else
+  return ch == '/';
+#endif
+}
 
 // The directory of a host path: "." for a bare name, "/" for one at the root.
 std::string directory_of(const std::string& path);
