@@ -4,7 +4,8 @@
 # characters with drive letters and either separator, a run interrupted by
 # Ctrl-C (Wine gives the console's Ctrl-C to the program for a SIGINT), a
 # killed run whose leftovers the next run removes, a target that another
-# program holds open, and an input beyond 4 GiB.
+# program holds open, the dialogue at a console in tmux, and an input beyond
+# 4 GiB.
 #   tests/windows/program_runs.sh LINUX_KAVLOR WINDOWS_KAVLOR_EXE HOLD_OPEN_EXE
 set -euo pipefail
 linux=$(realpath "${1:?the Linux build\'s kavlor}")
@@ -23,8 +24,10 @@ if ! command -v wine >/dev/null; then
 fi
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all
+# Wine's server writes into its prefix for a while after the last program
+# has ended: it is waited for before the prefix goes.
+trap 'wineserver -w 2>/dev/null; rm -rf "$scratch"' EXIT
 # Wine reads the arguments' bytes as UTF-8 in this locale.
 export LC_ALL=C.UTF-8
 failed=0
@@ -135,7 +138,12 @@ mkfifo "$scratch/feed"
 program=$!
 exec 7>"$scratch/feed"
 printf ' 1 2.5 3.5\n' >&7
-sleep 2
+# The copy of the data beside the outputs shows that the run has started.
+for _ in $(seq 100); do
+  ls -A "$scratch/ctrl-c" | grep -q kavlor-unnamed && break
+  sleep 0.1
+done
+sleep 0.3
 kill -INT "$program"
 status=0
 wait "$program" || status=$?
@@ -187,6 +195,51 @@ grep -q "OUT.VEC.*in use by another program" "$scratch/err" || fail "a target he
 [ "$(cat "$scratch/held/OUT.VEC")" = $'old vector\r' ] || fail "a target held open: the old .VEC changed"
 [ "$(cat "$scratch/held/OUT.DVC")" = $'old documentation\r' ] || fail "a target held open: the old .DVC changed"
 [ "$(ls -A "$scratch/held")" = $'IN.UNG\nOUT.DVC\nOUT.VEC' ] || fail "a target held open left: $(ls -A "$scratch/held")"
+
+# The dialogue at a console, in tmux: the keys come through ReadConsoleInputW
+# and the answers make the Linux build's pair. What Wine's console draws on
+# the terminal is not compared: it misplaces text after cursor movements.
+if command -v tmux >/dev/null; then
+  fresh "$scratch/dialogue"
+  cp "$root/samples/WELLS.UNG" "$scratch/dialogue/"
+  socket="$scratch/tmux"
+  tmux -S "$socket" new-session -d -x 80 -y 25 \
+    "cd '$scratch/dialogue' && wine '$windows'; echo \$? >'$scratch/dialogue.status'"
+  screen_shows() {
+    for _ in $(seq 100); do
+      tmux -S "$socket" capture-pane -p | grep -q "$1" && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  answer() {
+    screen_shows "$1" || fail "the dialogue: no \"$1\" on the screen"
+    tmux -S "$socket" send-keys -l "$2"
+    [ -z "$3" ] || tmux -S "$socket" send-keys "$3"
+    sleep 0.3
+  }
+  answer "Press any key" "" Enter
+  answer "full path to the input" "$(windows_path "$scratch/dialogue")" Enter
+  answer "filename (and extension)" "wells.ung" Enter
+  answer "(Y/N)" "y" ""
+  answer "co-ord distance of 1" "1" Enter
+  answer "units of this measurement" "m" ""
+  for _ in $(seq 100); do
+    [ -s "$scratch/dialogue.status" ] && break
+    sleep 0.1
+  done
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  [ "$(cat "$scratch/dialogue.status" 2>/dev/null)" = 0 ] || fail "the dialogue: exit status $(cat "$scratch/dialogue.status" 2>/dev/null)"
+  fresh "$scratch/dialogue-linux"
+  cp "$root/samples/WELLS.UNG" "$scratch/dialogue-linux/"
+  (cd "$scratch/dialogue-linux" && "$linux" --span 1 --unit m WELLS.UNG WELLS.UNG)
+  cmp -s "$scratch/dialogue-linux/WELLS.VEC" "$scratch/dialogue/WELLS.VEC" || fail "the dialogue: the .VEC differs"
+  grep -q "^coord. unit : m"$'\r' "$scratch/dialogue/WELLS.DVC" || fail "the dialogue: the unit is not m"
+elif [ -n "${KAVLOR_CI:-}" ]; then
+  fail "tmux is missing"
+else
+  echo "the dialogue skipped: tmux is missing"
+fi
 
 # An input beyond 4 GiB: two points apart, blanks between them. Its tail and
 # its chunks are read at offsets beyond 32 bits.

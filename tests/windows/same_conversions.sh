@@ -22,8 +22,10 @@ if ! command -v wine >/dev/null; then
 fi
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all
+# Wine's server writes into its prefix for a while after the last program
+# has ended: it is waited for before the prefix goes.
+trap 'wineserver -w 2>/dev/null; rm -rf "$scratch"' EXIT
 
 # Lines of ten vertices, some 6 MB of them: chunks for every thread.
 awk 'BEGIN {
