@@ -99,8 +99,9 @@ for line in "${command_lines[@]}"; do
 done
 
 # Names outside ASCII, in a directory whose path is beyond 260 characters,
-# given with the drive letter and '\', with '/', and relative to a current
-# directory above it (which Windows keeps within 260 characters).
+# given with the drive letter and '\', with '/', in the \\?\ form, and
+# relative to a current directory above it (which Windows keeps within 260
+# characters).
 deep="$scratch/données"
 below=""
 for part in 1 2 3 4 5 6; do below="${below:+$below/}répertoire-$part-ÆØÅ-日本語-$(printf '%040d' "$part")"; done
@@ -114,9 +115,10 @@ cp "$root/samples/ROADS.UNG" "$expected/IN.UNG"
 (cd "$expected" && "$linux" --span 1 --unit m IN.UNG IN.UNG)
 whole=$(windows_path "$deep/ROUTES-été.UNG")
 [ ${#whole} -gt 260 ] || fail "the deep path is only ${#whole} characters"
-for form in backslashes slashes relative; do
+for form in backslashes slashes relative long-form; do
   case $form in
     backslashes) input=$whole ;;
+    long-form) input="\\\\?\\$whole" ;;
     slashes) input=${whole//\\//} ;;
     relative) input="$below/ROUTES-été.UNG" ;;
   esac
