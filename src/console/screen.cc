@@ -1,5 +1,7 @@
 #include "console/screen.h"
 
+#include <algorithm>
+
 #include "console/utf8.h"
 
 namespace console {
@@ -16,7 +18,10 @@ void Screen::blank_row(int row) {
 }
 
 void Screen::clrscr() {
-  for (int row = top; row <= bottom; ++row) blank_row(row);
+  // The first row blanked, then copied as a block into the others: a batch
+  // of small files clears the screen several times a file.
+  blank_row(top);
+  for (int row = top + 1; row <= bottom; ++row) std::copy(&at(left, top), &at(right, top) + 1, &at(left, row));
   cursor_col = left;
   cursor_row = top;
 }

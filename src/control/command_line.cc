@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "answers/answers.h"
 #include "host/host_files.h"
@@ -239,16 +240,16 @@ std::vector<OutputNames> outputs_of(const CommandLine& line) {
 
 // The inputs whose vector file has the name of an earlier one's, each with
 // the first input of that name. Names are compared without regard to case,
-// as the host finds DOS names.
+// as the host finds DOS names. Each name is looked up once, so that a call
+// with thousands of inputs costs no more a file than one with a few.
 std::vector<std::pair<std::size_t, std::size_t>> clashes_of(const std::vector<OutputNames>& outputs) {
   std::vector<std::pair<std::size_t, std::size_t>> clashes;
+  std::unordered_map<std::string, std::size_t> first_of;
+  first_of.reserve(outputs.size());
   for (std::size_t at = 0; at < outputs.size(); ++at) {
     if (outputs[at].first.empty()) continue;
-    for (std::size_t earlier = 0; earlier < at; ++earlier) {
-      if (folded(outputs[earlier].first) != folded(outputs[at].first)) continue;
-      clashes.emplace_back(earlier, at);
-      break;
-    }
+    auto [first, added] = first_of.try_emplace(folded(outputs[at].first), at);
+    if (!added) clashes.emplace_back(first->second, at);
   }
   return clashes;
 }
