@@ -186,6 +186,30 @@ inline constexpr auto CoordinateWeights = [] {
   return table;
 }();
 
+// The rest of a number in the exports' form whose digits, from `p` (behind
+// the sign at `first`) to `p + end`, a set has made the integer
+// `digits_value` of sixteen places behind a leading 0 (below 10^15, exact),
+// with `whole` of them in front of the point: the exponent that may follow,
+// the one exact step, and the record's text, from the digits themselves
+// where they give it in one piece, else made from their value. The end, or
+// null for another text.
+[[gnu::always_inline]] inline const char* finish_scientific(const char* first, const char* p, int whole,
+                                                            int end, std::uint64_t digits_value,
+                                                            double& magnitude, CoordinateText* text) {
+  const char* q = p + end;
+  int exponent = 0;
+  if ((*q | 0x20) == 'e') {
+    q = number_detail::read_exponent(q, exponent);
+    if (q == nullptr) return nullptr;
+  }
+  int scale = exponent + whole - 15;
+  if (!number_detail::is_exact_power(scale)) return nullptr;
+  magnitude = number_detail::exact_decimal(static_cast<double>(static_cast<std::int64_t>(digits_value)), scale);
+  if (text != nullptr && !(whole == 1 && keep_fixed6_of_scientific(first, p, p + end, exponent, *text)))
+    text->keep_decimal(digits_value, scale);
+  return q;
+}
+
 }  // namespace vector_detail
 
 #endif
@@ -295,22 +319,7 @@ namespace vector_detail {
   __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x0001'2710));
   auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
   std::uint64_t digits_value = (both & 0xFFFF'FFFF) * 100'000'000 + (both >> 32);
-  auto mantissa = static_cast<double>(static_cast<std::int64_t>(digits_value));
-  const char* q = p + end;
-  int exponent = 0;
-  if ((*q | 0x20) == 'e') {
-    q = number_detail::read_exponent(q, exponent);
-    if (q == nullptr) return nullptr;
-  }
-  int scale = exponent + whole - 15;
-  // The mantissa, below 10^15, is exact.
-  if (!number_detail::is_exact_power(scale)) return nullptr;
-  magnitude = number_detail::exact_decimal(mantissa, scale);
-  // The record's text: from the digits themselves where they give it in
-  // one piece, else made from their value.
-  if (text != nullptr && !(whole == 1 && keep_fixed6_of_scientific(first, p, p + end, exponent, *text)))
-    text->keep_decimal(digits_value, scale);
-  return q;
+  return finish_scientific(first, p, whole, end, digits_value, magnitude, text);
 }
 
 }  // namespace vector_detail
@@ -501,20 +510,7 @@ struct ScannedDigits {
   uint32x4_t eights = vmlaq_u32(vuzp2q_u32(fours32, fours32), vuzp1q_u32(fours32, fours32), vdupq_n_u32(10'000));
   std::uint64_t digits_value =
       std::uint64_t{vgetq_lane_u32(eights, 0)} * 100'000'000 + vgetq_lane_u32(eights, 1);
-  auto mantissa = static_cast<double>(static_cast<std::int64_t>(digits_value));
-  const char* q = p + end;
-  int exponent = 0;
-  if ((*q | 0x20) == 'e') {
-    q = number_detail::read_exponent(q, exponent);
-    if (q == nullptr) return nullptr;
-  }
-  int scale = exponent + whole - 15;
-  // The mantissa, below 10^15, is exact.
-  if (!number_detail::is_exact_power(scale)) return nullptr;
-  magnitude = number_detail::exact_decimal(mantissa, scale);
-  if (text != nullptr && !(whole == 1 && keep_fixed6_of_scientific(first, p, p + end, exponent, *text)))
-    text->keep_decimal(digits_value, scale);
-  return q;
+  return finish_scientific(first, p, whole, end, digits_value, magnitude, text);
 }
 
 }  // namespace vector_detail
