@@ -46,7 +46,7 @@ constexpr unsigned MostThreads = 16;
 constexpr std::size_t MaxFieldLength = InputFile::MaxFieldLength;
 
 // An entry's box in the order the binary records keep it.
-binary_record::Box box_of(const entries::Box& box) { return {box.min_x, box.max_x, box.min_y, box.max_y}; }
+binary_record::RecordBox box_of(const entries::Box& box) { return {box.min_x, box.max_x, box.min_y, box.max_y}; }
 
 // The rings of a polygon file that did not close, and were closed.
 std::string closed_rings_note(std::uint64_t rings) {

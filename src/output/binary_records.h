@@ -24,7 +24,7 @@ inline constexpr std::size_t CountSize = 4;
 inline constexpr std::size_t ValueSize = 8;
 
 // A record's box, in the order the records store it.
-struct Box {
+struct RecordBox {
   double min_x = 0;
   double max_x = 0;
   double min_y = 0;
@@ -86,7 +86,7 @@ inline char* write_vertex(char* out, double x, double y) {
 }
 
 namespace detail {
-inline char* write_id_and_box(char* out, std::int32_t id, const Box& box) {
+inline char* write_id_and_box(char* out, std::int32_t id, const RecordBox& box) {
   out = write_value(out, id);
   out = write_value(out, box.min_x);
   out = write_value(out, box.max_x);
@@ -96,14 +96,14 @@ inline char* write_id_and_box(char* out, std::int32_t id, const Box& box) {
 }  // namespace detail
 
 // A line record up to its vertices, which follow as write_vertex writes them.
-inline char* write_line_head(char* out, std::int32_t id, const Box& box, std::uint32_t vertices) {
+inline char* write_line_head(char* out, std::int32_t id, const RecordBox& box, std::uint32_t vertices) {
   out = detail::write_id_and_box(out, id, box);
   return write_count(out, vertices);
 }
 
 // A polygon record up to its parts' vertex counts, which follow as
 // write_count writes them, then all vertices, part after part.
-inline char* write_polygon_head(char* out, std::int32_t id, const Box& box, std::uint32_t parts,
+inline char* write_polygon_head(char* out, std::int32_t id, const RecordBox& box, std::uint32_t parts,
                                 std::uint32_t vertices) {
   out = detail::write_id_and_box(out, id, box);
   out = write_count(out, parts);

@@ -8,7 +8,7 @@
 
 namespace {
 
-using binary_record::Box;
+using binary_record::RecordBox;
 using binary_record::ObjectType;
 
 constexpr std::uint64_t MostCounted = std::numeric_limits<std::uint32_t>::max();
@@ -16,8 +16,8 @@ constexpr std::uint64_t MostCounted = std::numeric_limits<std::uint32_t>::max();
 // Vertices converted between two checks of the room in the file's buffer.
 constexpr std::size_t VerticesAtOnce = 4096;
 
-Box box_of(const double* xy, std::size_t vertices) {
-  Box box{xy[0], xy[0], xy[1], xy[1]};
+RecordBox box_of(const double* xy, std::size_t vertices) {
+  RecordBox box{xy[0], xy[0], xy[1], xy[1]};
   for (std::size_t at = 1; at < vertices; ++at) {
     double x = xy[2 * at];
     double y = xy[2 * at + 1];
@@ -29,7 +29,7 @@ Box box_of(const double* xy, std::size_t vertices) {
   return box;
 }
 
-Box merged(const Box& a, const Box& b) {
+RecordBox merged(const RecordBox& a, const RecordBox& b) {
   return {std::min(a.min_x, b.min_x), std::max(a.max_x, b.max_x), std::min(a.min_y, b.min_y),
           std::max(a.max_y, b.max_y)};
 }
@@ -60,7 +60,7 @@ BinaryVectorFile::BinaryVectorFile(StagedOutput& file, ObjectType type) : type_(
   file.advance(binary_record::write_header(file.reserve(binary_record::HeaderSize), type, 0));
 }
 
-void BinaryVectorFile::fold(const Box& box) {
+void BinaryVectorFile::fold(const RecordBox& box) {
   bounds_ = any_ ? merged(bounds_, box) : box;
   any_ = true;
 }
@@ -73,7 +73,7 @@ void BinaryVectorFile::count_feature() {
 }
 
 void BinaryVectorFile::entry(StagedOutput& file, std::int32_t id, bool island, const double* xy,
-                             std::uint64_t vertices, const Box& box) {
+                             std::uint64_t vertices, const RecordBox& box) {
   if (type_ == ObjectType::Polygon || holding_) {
     start_entry(file, id, island);
     add_vertices(xy, vertices);
@@ -103,7 +103,7 @@ void BinaryVectorFile::start_entry(StagedOutput& file, std::int32_t id, bool isl
 
 void BinaryVectorFile::add_vertices(const double* xy, std::uint64_t vertices) {
   if (vertices == 0) return;
-  Box box = box_of(xy, vertices);
+  RecordBox box = box_of(xy, vertices);
   part_box_ = held_vertices_ == part_starts_.back() ? box : merged(part_box_, box);
   held_vertices_ += vertices;
   for (std::uint64_t at = 0; at < vertices;) {
@@ -138,7 +138,7 @@ void BinaryVectorFile::end_entry(StagedOutput& file) {
 }
 
 void BinaryVectorFile::write_line(StagedOutput& file, std::int32_t id, const double* xy,
-                                  std::uint64_t vertices, const Box& box) {
+                                  std::uint64_t vertices, const RecordBox& box) {
   count_feature();
   std::uint32_t total = counted(vertices, "vertices in one record");
   file.advance(binary_record::write_line_head(file.reserve(binary_record::LineHeadSize), id, box, total));

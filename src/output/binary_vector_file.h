@@ -24,7 +24,7 @@ class BinaryVectorFile {
   // `first` of its X in `xy`, Y behind it), whose coordinates have the box
   // `box`.
   template <typename Points>
-  void points(StagedOutput& file, const Points& points, const double* xy, const binary_record::Box& box) {
+  void points(StagedOutput& file, const Points& points, const double* xy, const binary_record::RecordBox& box) {
     if (points.empty()) return;
     features_ += points.size();
     check_feature_count();
@@ -46,7 +46,7 @@ class BinaryVectorFile {
   // polygon before it, so a polygon is written only when the next ring that
   // is none of its islands comes, or at finish().
   void entry(StagedOutput& file, std::int32_t id, bool island, const double* xy, std::uint64_t vertices,
-             const binary_record::Box& box);
+             const binary_record::RecordBox& box);
 
   // The same for an entry whose vertices come in pieces: its ID, then its
   // vertices, then its end.
@@ -63,13 +63,13 @@ class BinaryVectorFile {
 
   // The box of every coordinate written or held; all zero when there is
   // none.
-  binary_record::Box bounds() const { return any_ ? bounds_ : binary_record::Box{}; }
+  binary_record::RecordBox bounds() const { return any_ ? bounds_ : binary_record::RecordBox{}; }
   std::uint64_t features() const { return features_; }
 
  private:
-  void fold(const binary_record::Box& box);
+  void fold(const binary_record::RecordBox& box);
   void write_line(StagedOutput& file, std::int32_t id, const double* xy, std::uint64_t vertices,
-                  const binary_record::Box& box);
+                  const binary_record::RecordBox& box);
   void write_held(StagedOutput& file);
   void count_feature();
   void check_feature_count() const;
@@ -82,7 +82,7 @@ class BinaryVectorFile {
 
   binary_record::ObjectType type_;
   std::uint64_t features_ = 0;
-  binary_record::Box bounds_;
+  binary_record::RecordBox bounds_;
   bool any_ = false;
 
   // The entry not yet written: its ID, the box of its parts before the
@@ -90,8 +90,8 @@ class BinaryVectorFile {
   // rest in `held_` as X, Y pairs), and where each of its parts begins.
   bool holding_ = false;
   std::int32_t held_id_ = 0;
-  binary_record::Box held_box_;
-  binary_record::Box part_box_;
+  binary_record::RecordBox held_box_;
+  binary_record::RecordBox part_box_;
   std::uint64_t held_vertices_ = 0;
   SpillFile spilled_;
   std::vector<double> held_;

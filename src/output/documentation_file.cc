@@ -129,7 +129,7 @@ std::string shortest(double value) {
 }
 
 std::string binary_documentation(const BinaryDocumentation& documentation) {
-  const binary_record::Box& bounds = documentation.bounds;
+  const binary_record::RecordBox& bounds = documentation.bounds;
   std::string text;
   add_line(text, "file format", "IDRISI Vector A.1");
   add_line(text, "file title", "Conversion of " + title_of(documentation.input_path));

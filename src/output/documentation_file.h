@@ -21,7 +21,7 @@ struct BinaryDocumentation {
   std::string_view ref_system;
   const char* ref_units;  // the unit of the span
   double unit_distance;   // the span
-  binary_record::Box bounds;
+  binary_record::RecordBox bounds;
 };
 // Its lines, each "key : value" with the key left-aligned in 12 characters,
 // CR LF ends; the numbers in the shortest form that reads back as the same

@@ -22,7 +22,7 @@
 
 namespace {
 
-using binary_record::Box;
+using binary_record::RecordBox;
 
 // "00 f0 3f" as bytes.
 std::string bytes(const std::string& hex) {
@@ -89,8 +89,8 @@ std::string zeros(std::size_t count) {
 }
 
 TEST(BinaryRecords, EachLayoutHasItsHandWorkedBytes) {
-  const Box roads{10, 12.125, -4, 21.25};
-  const Box square{0, 10, 0, 10};
+  const RecordBox roads{10, 12.125, -4, 21.25};
+  const RecordBox square{0, 10, 0, 10};
   const Case cases[] = {
       {"PointHeader", header(binary_record::ObjectType::Point, 2), "01 02 00 00 00 " + zeros(256)},
       {"LineHeader", header(binary_record::ObjectType::Line, 0), "02 00 00 00 00 " + zeros(256)},
@@ -298,7 +298,7 @@ TEST_F(BinaryVectorFileRun, EntriesBeyondWhatMemoryHoldsAreSpilledAndWrittenWhol
     file.end_entry(*State.VecOutput);
   };
   auto box_of = [](std::initializer_list<const std::vector<double>*> parts) {
-    Box box{1e300, -1e300, 1e300, -1e300};
+    RecordBox box{1e300, -1e300, 1e300, -1e300};
     for (const std::vector<double>* xy : parts)
       for (std::size_t v = 0; v < xy->size(); v += 2) {
         box = {std::min(box.min_x, (*xy)[v]), std::max(box.max_x, (*xy)[v]),
