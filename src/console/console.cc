@@ -108,7 +108,14 @@ void draw_frame() {
     bytes += escape::EraseScreen;
     c.drawn = nothing_drawn();
   }
-  bytes += render(c.drawn, c.model, c.colours);
+  if (terminal::draws_cells(c.streams.out)) {
+    // What clears the screen goes before the cells the host draws.
+    if (!bytes.empty()) write_fd(c.streams.out, bytes);
+    terminal::draw_cells(c.streams.out, c.drawn, c.model, c.colours);
+    bytes.assign(static_cast<std::size_t>(c.model.pending_bells), escape::Bell[0]);
+  } else {
+    bytes += render(c.drawn, c.model, c.colours);
+  }
   if (!bytes.empty()) write_fd(c.streams.out, bytes);
   c.model.pending_bells = 0;
   c.drawn = c.model;

@@ -175,6 +175,10 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
+// A terminal takes the frames as escape sequences.
+bool draws_cells(int /*fd*/) { return false; }
+void draw_cells(int /*fd*/, const Screen& /*last*/, const Screen& /*next*/, bool /*colours*/) {}
+
 long read_some(int fd, char* buffer, std::size_t size) {
   return retry_interrupted([&] { return ::read(fd, buffer, size); });
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/screen.h"
+
 namespace console::terminal {
 
 // The window's size in columns and rows; false when the terminal does not
@@ -20,6 +22,11 @@ bool takes_escape_sequences();
 bool same_terminal(int a, int b);
 // Writes all of `text` (a frame, a message) to `fd`; false on a failure.
 bool write_all(int fd, std::string_view text);
+// Whether the host draws the frames on `fd` by its own calls, where it has
+// better ones than escape sequences; else they are sent as escape sequences.
+bool draws_cells(int fd);
+// Draws the rows of `next` that differ from `last`, and its cursor.
+void draw_cells(int fd, const Screen& last, const Screen& next, bool colours);
 // Reads what `fd` (standard input) has, at most `size` bytes: their count,
 // 0 at its end, -1 on a failure.
 long read_some(int fd, char* buffer, std::size_t size);

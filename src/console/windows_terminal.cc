@@ -2,13 +2,19 @@
 // line input and echo off and VT sequences taken on output; keys come from
 // ReadConsoleInputW and are handed to the key reader as the bytes a VT
 // terminal sends for them, so that the keys are decoded once for every
-// host; a change of the window's size asks for a redraw. Text is written to
+// host; a change of the window's size asks for a redraw. The frames' cells
+// are drawn by WriteConsoleOutputW and the cursor placed by
+// SetConsoleCursorPosition: Wine's console, drawing on a Unix terminal,
+// misplaces text sent as VT sequences once a row is written to its last
+// column, and the console's own calls leave nothing to interpret. Text is written to
 // the console as UTF-16, so that no code page stands between the program's
 // UTF-8 and the screen.
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/terminal.h"
@@ -70,6 +76,34 @@ std::string sequence_for(WORD key) {
       if (key >= VK_F1 && key <= VK_F12) return "\x1b[" + std::to_string(11 + key - VK_F1) + "~";
       return {};
   }
+}
+
+// The console's colours found at start, which stand for the terminal's own.
+WORD default_attributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+
+// The PC's colour numbers are the console's attribute bits: foreground in
+// the low four, background in the next four.
+WORD attributes_of(const Cell& cell, bool colours) {
+  if (!colours) return default_attributes;
+  WORD fg = cell.fg == TerminalDefault ? (default_attributes & 0x0f) : static_cast<WORD>(cell.fg & 0x0f);
+  WORD bg =
+      cell.bg == TerminalDefault ? (default_attributes & 0xf0) : static_cast<WORD>((cell.bg & 0x07) << 4);
+  return static_cast<WORD>(fg | bg);
+}
+
+// What a cell shows, as one UTF-16 unit: a character beyond it, or a byte
+// that is not a whole character, shows as '?'.
+wchar_t unit_of(const Cell& cell) {
+  auto byte = static_cast<unsigned char>(cell.ch);
+  if (cell.more[0] == '\0') {
+    if (byte == 0) return L' ';
+    return byte < 0x20 || byte >= 0x7f ? L'?' : static_cast<wchar_t>(byte);
+  }
+  std::string bytes(1, cell.ch);
+  for (char more : cell.more)
+    if (more != '\0') bytes += more;
+  std::wstring wide;
+  return to_wide(bytes, wide) && wide.size() == 1 ? wide[0] : L'?';
 }
 
 // A high surrogate waiting for its low one.
@@ -161,6 +195,39 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
+bool draws_cells(int fd) { return is_console(handle_of(fd)); }
+
+void draw_cells(int fd, const Screen& last, const Screen& next, bool colours) {
+  HANDLE handle = handle_of(fd);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(handle, &info)) return;
+  // The rows from the first that changed to the last, in one call.
+  auto row_changed = [&](int row) {
+    return std::memcmp(&next.at(1, row), &last.at(1, row), sizeof(Cell) * Screen::Columns) != 0;
+  };
+  int first = 1;
+  while (first <= Screen::Rows && !row_changed(first)) ++first;
+  int end = Screen::Rows;
+  while (end >= first && !row_changed(end)) --end;
+  if (first <= end) {
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>((end - first + 1) * Screen::Columns));
+    for (int row = first; row <= end; ++row)
+      for (int col = 1; col <= Screen::Columns; ++col) {
+        CHAR_INFO& out = cells[static_cast<std::size_t>((row - first) * Screen::Columns + col - 1)];
+        out.Char.UnicodeChar = unit_of(next.at(col, row));
+        out.Attributes = attributes_of(next.at(col, row), colours);
+      }
+    COORD size{static_cast<SHORT>(Screen::Columns), static_cast<SHORT>(end - first + 1)};
+    SMALL_RECT area{info.srWindow.Left, static_cast<SHORT>(info.srWindow.Top + first - 1),
+                    static_cast<SHORT>(info.srWindow.Left + Screen::Columns - 1),
+                    static_cast<SHORT>(info.srWindow.Top + end - 1)};
+    WriteConsoleOutputW(handle, cells.data(), size, COORD{0, 0}, &area);
+  }
+  COORD cursor{static_cast<SHORT>(info.srWindow.Left + next.cursor_col - 1),
+               static_cast<SHORT>(info.srWindow.Top + next.cursor_row - 1)};
+  SetConsoleCursorPosition(handle, cursor);
+}
+
 long read_some(int fd, char* buffer, std::size_t size) {
   HANDLE handle = handle_of(fd);
   if (is_console(handle)) {
@@ -203,6 +270,8 @@ bool enter_raw_mode(int fd) {
   HANDLE input = handle_of(fd);
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!GetConsoleMode(input, &saved_input_mode) || !GetConsoleMode(output, &saved_output_mode)) return false;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(output, &info)) default_attributes = info.wAttributes;
   // VT sequences on output (Windows 10 and later); a console without them
   // shows no screens.
   if (!SetConsoleMode(output,

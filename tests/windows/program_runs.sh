@@ -198,45 +198,94 @@ grep -q "OUT.VEC.*in use by another program" "$scratch/err" || fail "a target he
 [ "$(cat "$scratch/held/OUT.DVC")" = $'old documentation\r' ] || fail "a target held open: the old .DVC changed"
 [ "$(ls -A "$scratch/held")" = $'IN.UNG\nOUT.DVC\nOUT.VEC' ] || fail "a target held open left: $(ls -A "$scratch/held")"
 
-# The dialogue at a console, in tmux: the keys come through ReadConsoleInputW
-# and the answers make the Linux build's pair. What Wine's console draws on
-# the terminal is not compared: it misplaces text after cursor movements.
+# The dialogue at a console, in tmux, beside the Linux build's in a pane of
+# its own: the same keys to both, and at each step the same text on both
+# screens; the colours of the welcome screen, the status line and a failure
+# screen as the console gives them; the keys through ReadConsoleInputW, and
+# the answers make the Linux build's pair.
 if command -v tmux >/dev/null; then
   fresh "$scratch/dialogue"
-  cp "$root/samples/WELLS.UNG" "$scratch/dialogue/"
+  fresh "$scratch/dialogue-linux"
+  for dir in dialogue dialogue-linux; do
+    cp "$root/samples/WELLS.UNG" "$scratch/$dir/"
+    printf '1 2 3\r\n' >"$scratch/$dir/BAD.UNG"
+  done
   socket="$scratch/tmux"
-  tmux -S "$socket" new-session -d -x 80 -y 25 \
-    "cd '$scratch/dialogue' && wine '$windows'; echo \$? >'$scratch/dialogue.status'"
+  socket_linux="$scratch/tmux-linux"
+  # Both panes: the dialogue, then a run that fails on BAD.UNG.
+  start_panes() {
+    tmux -S "$socket" new-session -d -x 80 -y 25 \
+      "cd '$scratch/dialogue' && wine '$windows' $1; echo \$? >'$scratch/dialogue.status'; sleep 30"
+    tmux -S "$socket_linux" new-session -d -x 80 -y 25 \
+      "cd '$scratch/dialogue-linux' && '$linux' $1; sleep 30"
+  }
+  stop_panes() {
+    tmux -S "$socket" kill-server 2>/dev/null || true
+    tmux -S "$socket_linux" kill-server 2>/dev/null || true
+  }
+  pane_text() { tmux -S "$1" capture-pane -p | sed 's/ *$//'; }
+  # The screen with its colours, escape sequences shown as \e.
+  pane_colours() { tmux -S "$socket" capture-pane -p -e | sed 's/\x1b/\\e/g'; }
   screen_shows() {
     for _ in $(seq 100); do
-      tmux -S "$socket" capture-pane -p | grep -q "$1" && return 0
+      pane_text "$1" | grep -q "$2" && return 0
       sleep 0.1
     done
     return 1
   }
-  answer() {
-    screen_shows "$1" || fail "the dialogue: no \"$1\" on the screen"
-    tmux -S "$socket" send-keys -l "$2"
-    [ -z "$3" ] || tmux -S "$socket" send-keys "$3"
+  # Waits for `text` on both screens, then compares them whole.
+  same_screens() {
+    local text=$1
+    screen_shows "$socket" "$text" || fail "the dialogue: no \"$text\" on the screen"
+    screen_shows "$socket_linux" "$text" || fail "the dialogue: no \"$text\" on the Linux screen"
     sleep 0.3
+    diff <(pane_text "$socket_linux") <(pane_text "$socket") >"$scratch/screens.diff" ||
+      fail "the dialogue: the screen with \"$text\" is not the Linux build's: $(cat "$scratch/screens.diff")"
   }
-  answer "Press any key" "" Enter
-  answer "full path to the input" "$(windows_path "$scratch/dialogue")" Enter
-  answer "filename (and extension)" "wells.ung" Enter
-  answer "(Y/N)" "y" ""
-  answer "co-ord distance of 1" "1" Enter
-  answer "units of this measurement" "m" ""
+  colours_show() {
+    pane_colours | grep -qF "$2" || fail "the dialogue: $1 not in its colours: $(pane_colours)"
+  }
+  keys() {
+    for each in "$socket" "$socket_linux"; do
+      tmux -S "$each" send-keys -l "$1"
+      [ -z "$2" ] || tmux -S "$each" send-keys "$2"
+    done
+  }
+  start_panes ""
+  same_screens "Press any key"
+  colours_show "the welcome" '\e[95m                                 Welcome to'
+  colours_show "the introduction" '\e[30m\e[46m This program will translate'
+  keys "" Enter
+  same_screens "full path to the input"
+  keys "." Enter
+  same_screens "filename (and extension)"
+  keys "wells.ung" Enter
+  same_screens "(Y/N)"
+  keys "y" ""
+  same_screens "Processing point file"
+  colours_show "the status line" '\e[31m\e[47mProcessing point file...'
+  same_screens "co-ord distance of 1"
+  keys "1" Enter
+  same_screens "units of this measurement"
+  keys "m" ""
   for _ in $(seq 100); do
     [ -s "$scratch/dialogue.status" ] && break
     sleep 0.1
   done
-  tmux -S "$socket" kill-server 2>/dev/null || true
+  stop_panes
   [ "$(cat "$scratch/dialogue.status" 2>/dev/null)" = 0 ] || fail "the dialogue: exit status $(cat "$scratch/dialogue.status" 2>/dev/null)"
-  fresh "$scratch/dialogue-linux"
-  cp "$root/samples/WELLS.UNG" "$scratch/dialogue-linux/"
-  (cd "$scratch/dialogue-linux" && "$linux" --span 1 --unit m WELLS.UNG WELLS.UNG)
   cmp -s "$scratch/dialogue-linux/WELLS.VEC" "$scratch/dialogue/WELLS.VEC" || fail "the dialogue: the .VEC differs"
   grep -q "^coord. unit : m"$'\r' "$scratch/dialogue/WELLS.DVC" || fail "the dialogue: the unit is not m"
+  rm -f "$scratch/dialogue.status"
+  start_panes "BAD.UNG out.ung"
+  same_screens "End of File reached"
+  colours_show "the failure" '\e[31m\e[47mEnd of File reached...exiting program'
+  for _ in $(seq 100); do
+    [ -s "$scratch/dialogue.status" ] && break
+    sleep 0.1
+  done
+  stop_panes
+  [ "$(cat "$scratch/dialogue.status" 2>/dev/null)" = 1 ] || fail "the failure: exit status $(cat "$scratch/dialogue.status" 2>/dev/null)"
 elif [ -n "${KAVLOR_CI:-}" ]; then
   fail "tmux is missing"
 else
