@@ -167,12 +167,9 @@ bool same_terminal(int a, int b) {
 }
 
 bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = retry_interrupted([&] { return ::write(fd, text.data(), text.size()); });
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  return ::write_all(text, [fd](const char* at, std::size_t size, std::size_t /*done*/) {
+           return ::write(fd, at, size);
+         }) == 0;
 }
 
 // A terminal takes the frames as escape sequences.

@@ -123,16 +123,13 @@ class InputCopy {
         host_files().close(full);
         fail_here(error);
       }
-      for (ssize_t done = 0; done < got;) {
-        ssize_t put = retry_interrupted([&] {
-          return host_files().write(fd_, buffer.get() + done, static_cast<std::size_t>(got - done));
-        });
-        if (put <= 0) {
-          int error = put < 0 ? errno : ENOSPC;
-          host_files().close(full);
-          fail_here(error);
-        }
-        done += put;
+      int error = write_all({buffer.get(), static_cast<std::size_t>(got)},
+                            [&](const char* data, std::size_t size, std::size_t /*done*/) {
+                              return host_files().write(fd_, data, size);
+                            });
+      if (error != 0) {
+        host_files().close(full);
+        fail_here(error);
       }
       at += static_cast<std::size_t>(got);
     }

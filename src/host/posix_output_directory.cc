@@ -97,15 +97,13 @@ DirectoryResult PosixOutputDirectory::write_new(const std::string& name, std::st
   HostFileCalls& host = host_files();
   int fd = host.open(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return failure(errno);
-  while (!text.empty()) {
-    ssize_t written = retry_interrupted([&] { return host.write(fd, text.data(), text.size()); });
-    if (written <= 0) {
-      DirectoryResult result = failure(written == 0 ? ENOSPC : errno);
-      host.close(fd);
-      host.unlink(fd_, name.c_str());
-      return result;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
+  int error = write_all(
+      text, [&](const char* at, std::size_t size, std::size_t /*done*/) { return host.write(fd, at, size); });
+  if (error != 0) {
+    DirectoryResult result = failure(error);
+    host.close(fd);
+    host.unlink(fd_, name.c_str());
+    return result;
   }
   if (host.close(fd) != 0) {
     DirectoryResult result = failure(errno);

@@ -232,28 +232,21 @@ void StagedOutput::flush() {
 
 void StagedOutput::write_out(const char* data, std::size_t left) {
   if (discards_) return;
-  while (left > 0) {
-    ssize_t written = retry_interrupted([&] { return host_files().write(fd_, data, left); });
-    if (written < 0) fail_writing(reason_of(errno));
-    if (written == 0) fail_writing("Nothing more could be written");
-    data += written;
-    left -= static_cast<std::size_t>(written);
-    size_ += static_cast<std::uint64_t>(written);
-  }
+  int error = write_all({data, left}, [&](const char* at, std::size_t size, std::size_t /*done*/) {
+    return host_files().write(fd_, at, size);
+  });
+  if (error != 0) fail_writing(reason_of(error));
+  size_ += left;
 }
 
 void StagedOutput::write_at(std::uint64_t offset, std::string_view bytes) {
   flush();
   if (discards_) return;
-  while (!bytes.empty()) {
-    ssize_t written = retry_interrupted(
-        [&] { return host_files().pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
-    if (written < 0) fail_writing(reason_of(errno));
-    if (written == 0) fail_writing("Nothing more could be written");
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-    offset += static_cast<std::uint64_t>(written);
-    size_ = std::max(size_, offset);
-  }
+  int error = write_all(bytes, [&](const char* at, std::size_t size, std::size_t done) {
+    return host_files().pwrite(fd_, at, size, static_cast<off_t>(offset + done));
+  });
+  if (error != 0) fail_writing(reason_of(error));
+  size_ = std::max(size_, offset + bytes.size());
 }
 
 void StagedOutput::finish() {

@@ -36,13 +36,11 @@ void SpillFile::append(std::string_view bytes) {
     fd_ = unnamed_spill_file();
     if (fd_ < 0) fail_spilling(error_text(errno).c_str());
   }
-  while (!bytes.empty()) {
-    ssize_t written = retry_interrupted(
-        [&] { return host_files().pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(size_)); });
-    if (written <= 0) fail_spilling(written < 0 ? error_text(errno).c_str() : "nothing was written");
-    size_ += static_cast<std::uint64_t>(written);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  int error = write_all(bytes, [&](const char* at, std::size_t size, std::size_t done) {
+    return host_files().pwrite(fd_, at, size, static_cast<off_t>(size_ + done));
+  });
+  if (error != 0) fail_spilling(error_text(error).c_str());
+  size_ += bytes.size();
 }
 
 void SpillFile::copy_to(StagedOutput& file) const {
