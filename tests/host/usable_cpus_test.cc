@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -83,12 +84,19 @@ TEST(UsableCpus, EveryCgroupFromTheProcesssUpToTheRootIsAskedOnce) {
                                              "/user.slice/user-1000.slice", "/user.slice", "/"}));
 }
 
+// The portable build, which has no affinity to ask, counts the CPUs online:
+// within a container's or taskset's mask it may count more than the mask.
 TEST(UsableCpus, TheHostsCountIsWithinItsAffinityMask) {
+#ifdef KAVLOR_LINUX_CALLS
   cpu_set_t mask;
   CPU_ZERO(&mask);
   ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
   EXPECT_GE(usable_cpus(), 1U);
   EXPECT_LE(usable_cpus(), static_cast<unsigned>(CPU_COUNT(&mask)));
+#else
+  EXPECT_GE(usable_cpus(), 1U);
+  EXPECT_LE(usable_cpus(), static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)));
+#endif
 }
 
 }  // namespace
