@@ -110,11 +110,11 @@ const char* unit_named(std::string_view answer) {
     const char* unit;
   };
   static constexpr UnitName Names[] = {
-      {"ft", "ft"},          {"km", "km"},          {"mi", "mi"},           {"deg", "deg"},
-      {"rad", "rad"},        {"meter", "m"},        {"meters", "m"},        {"metre", "m"},
-      {"metres", "m"},       {"foot", "ft"},        {"feet", "ft"},         {"kilometer", "km"},
-      {"kilometers", "km"},  {"kilometre", "km"},   {"kilometres", "km"},   {"mile", "mi"},
-      {"miles", "mi"},       {"degree", "deg"},     {"degrees", "deg"},     {"radian", "rad"},
+      {"ft", "ft"},         {"km", "km"},        {"mi", "mi"},         {"deg", "deg"},
+      {"rad", "rad"},       {"meter", "m"},      {"meters", "m"},      {"metre", "m"},
+      {"metres", "m"},      {"foot", "ft"},      {"feet", "ft"},       {"kilometer", "km"},
+      {"kilometers", "km"}, {"kilometre", "km"}, {"kilometres", "km"}, {"mile", "mi"},
+      {"miles", "mi"},      {"degree", "deg"},   {"degrees", "deg"},   {"radian", "rad"},
       {"radians", "rad"},
   };
   std::string_view name = trimmed(answer);

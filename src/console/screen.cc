@@ -21,7 +21,8 @@ void Screen::clrscr() {
   // The first row blanked, then copied as a block into the others: a batch
   // of small files clears the screen several times a file.
   blank_row(top);
-  for (int row = top + 1; row <= bottom; ++row) std::copy(&at(left, top), &at(right, top) + 1, &at(left, row));
+  for (int row = top + 1; row <= bottom; ++row)
+    std::copy(&at(left, top), &at(right, top) + 1, &at(left, row));
   cursor_col = left;
   cursor_row = top;
 }

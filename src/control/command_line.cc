@@ -202,7 +202,9 @@ std::string unknown_option(std::string_view argument, std::string_view name) {
 // What was given with --ref-system latlong that latlong data hardly ever
 // are: a note, the run goes on.
 void note_latlong_unit(CommandLine& line) {
-  if (!line.options.ref_system || lowered(*line.options.ref_system) != "latlong" || line.options.unit == nullptr) return;
+  if (!line.options.ref_system || lowered(*line.options.ref_system) != "latlong" ||
+      line.options.unit == nullptr)
+    return;
   if (std::string_view(line.options.unit) == "deg") return;
   line.notes.push_back(std::string("--ref-system latlong with --unit ") + line.options.unit +
                        ": latlong data are usually in degrees (--unit deg)");
@@ -275,7 +277,8 @@ std::string name_outputs_apart(CommandLine& line) {
   if (clashes.empty()) return {};
   const auto [first, second] = clashes.front();
   std::string refusal = "'" + line.in_files[first] + "' and '" + line.in_files[second] +
-                        "' would both be written as " + outputs[second].first + " and " + outputs[second].second;
+                        "' would both be written as " + outputs[second].first + " and " +
+                        outputs[second].second;
   if (line.keep_extensions) return refusal;
   for (auto [earlier, later] : clashes) line.extension_kept[earlier] = line.extension_kept[later] = true;
   std::vector<OutputNames> apart = outputs_of(line);
@@ -329,8 +332,8 @@ CommandLine with_files(CommandLine line, std::vector<std::string> files) {
     return refused("the target directory '" + line.out_file + "' does not exist");
   if (line.in_files.size() > 1) {
     if (!names_directory(line.out_file))
-      return refused(
-          "target '" + line.out_file + "' is not a directory: several inputs are converted into one");
+      return refused("target '" + line.out_file +
+                     "' is not a directory: several inputs are converted into one");
     std::string missing = missing_answers(line);
     if (!missing.empty()) return refused("converting several files needs " + missing);
     std::string clash = name_outputs_apart(line);
@@ -389,10 +392,11 @@ CommandLine read_command_line(int argc, const char* const* argv) {
 OutputArgument output_argument_for(const std::string& in_file, const std::string& out_file,
                                    bool keep_extension) {
   if (names_special_file(out_file))
-    return {{},
-            "The output name \"" + out_file +
-                "\" is a device or a pipe, not a file name for the outputs (--dry-run checks an input without "
-                "writing)"};
+    return {
+        {},
+        "The output name \"" + out_file +
+            "\" is a device or a pipe, not a file name for the outputs (--dry-run checks an input without "
+            "writing)"};
   auto named = [keep_extension](std::string name) -> OutputArgument {
     return {keep_extension ? extension_in_stem(name) : std::move(name), {}};
   };

@@ -115,7 +115,8 @@ std::string fitted(const std::string& path) {
 
 // The key that switches the format, its text as long in either format so
 // that one covers the other when the proposal is written again.
-constexpr std::string_view ToBinaryKey = "Press B for the binary .vct and .vdc that QGIS and GDAL open instead.";
+constexpr std::string_view ToBinaryKey =
+    "Press B for the binary .vct and .vdc that QGIS and GDAL open instead.";
 constexpr std::string_view ToTextKey = "Press B for the text .VEC and .DVC of IDRISI for DOS instead.";
 
 std::string format_key_text() {
@@ -167,9 +168,11 @@ void replace_extension(std::string& name, std::string_view extension) {
 // extensions, the proposal written again where it stands (its text is as
 // long in either format).
 void switch_format() {
-  State.Options.format = State.Options.format == OutputFormat::Binary ? OutputFormat::Text : OutputFormat::Binary;
+  State.Options.format =
+      State.Options.format == OutputFormat::Binary ? OutputFormat::Text : OutputFormat::Binary;
   OutputExtensions extensions = extensions_of(State.Options.format);
-  for (std::string* name : {&State.VecOutName, &State.VecOutPath}) replace_extension(*name, extensions.vector);
+  for (std::string* name : {&State.VecOutName, &State.VecOutPath})
+    replace_extension(*name, extensions.vector);
   for (std::string* name : {&State.DvcOutName, &State.DvcOutPath})
     replace_extension(*name, extensions.documentation);
   console::gotoxy(1, console::wherey() - 2);

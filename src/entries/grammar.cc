@@ -543,7 +543,9 @@ class Reader {
   [[gnu::always_inline]] static const char* id_of_few_digits(const char* first) {
     const char* digits = first + (*first == '-');
     std::uint64_t ends = number_detail::non_digits(number_detail::load8(digits));
-    int count = ends != 0 ? number_detail::digits_before(ends) : is_digit(digits[8]) && !is_digit(digits[9]) ? 9 : 0;
+    int count = ends != 0                                     ? number_detail::digits_before(ends)
+                : is_digit(digits[8]) && !is_digit(digits[9]) ? 9
+                                                              : 0;
     const char* stop = digits + count;
     if (count == 0 || (*digits == '0' && stop - first != 1)) return nullptr;
     return stop;
@@ -784,7 +786,8 @@ bool close_lead(SpanResult& result, const SpanState& guessed, const SpanState& a
 // lines and entries are the real start's and what the span added; what the
 // span read itself stands, but for what belongs to an entry begun before
 // it while the span is still in it, which is the real start's.
-SpanState joined_end(const SpanResult& result, const SpanState& guessed, const SpanState& actual, bool inside) {
+SpanState joined_end(const SpanResult& result, const SpanState& guessed, const SpanState& actual,
+                     bool inside) {
   SpanState end = result.end;
   const std::uint64_t line_shift = actual.line - guessed.line;
   end.line += line_shift;

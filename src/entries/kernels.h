@@ -204,7 +204,8 @@ inline constexpr auto CoordinateWeights = [] {
   }
   int scale = exponent + whole - 15;
   if (!number_detail::is_exact_power(scale)) return nullptr;
-  magnitude = number_detail::exact_decimal(static_cast<double>(static_cast<std::int64_t>(digits_value)), scale);
+  magnitude =
+      number_detail::exact_decimal(static_cast<double>(static_cast<std::int64_t>(digits_value)), scale);
   if (text != nullptr && !(whole == 1 && keep_fixed6_of_scientific(first, p, p + end, exponent, *text)))
     text->keep_decimal(digits_value, scale);
   return q;
@@ -421,7 +422,9 @@ namespace vector_detail {
 
 // The place of the first character whose comparison failed in a
 // nibble_mask (16 when none did).
-[[gnu::always_inline]] inline int first_clear(std::uint64_t nibbles) { return std::countr_zero(~nibbles) / 4; }
+[[gnu::always_inline]] inline int first_clear(std::uint64_t nibbles) {
+  return std::countr_zero(~nibbles) / 4;
+}
 
 [[gnu::always_inline]] inline uint8x16_t load16(const char* p) {
   return vld1q_u8(reinterpret_cast<const std::uint8_t*>(p));
@@ -507,7 +510,8 @@ struct ScannedDigits {
   uint16x8_t pairs16 = vmovl_u8(vget_low_u8(pairs));
   uint16x8_t fours = vmlaq_u16(vuzp2q_u16(pairs16, pairs16), vuzp1q_u16(pairs16, pairs16), vdupq_n_u16(100));
   uint32x4_t fours32 = vmovl_u16(vget_low_u16(fours));
-  uint32x4_t eights = vmlaq_u32(vuzp2q_u32(fours32, fours32), vuzp1q_u32(fours32, fours32), vdupq_n_u32(10'000));
+  uint32x4_t eights =
+      vmlaq_u32(vuzp2q_u32(fours32, fours32), vuzp1q_u32(fours32, fours32), vdupq_n_u32(10'000));
   std::uint64_t digits_value =
       std::uint64_t{vgetq_lane_u32(eights, 0)} * 100'000'000 + vgetq_lane_u32(eights, 1);
   return finish_scientific(first, p, whole, end, digits_value, magnitude, text);

@@ -29,8 +29,8 @@ class TextSink {
   // as many digits as the last line's.
   void begin_line(std::int32_t id, Piece& open) {
     char id_text[vector_record::HeaderRoom];
-    header_room_ = static_cast<std::size_t>(number_format::write_integer(id_text, id) - id_text) + 1 +
-                   count_digits_ + 2;
+    header_room_ =
+        static_cast<std::size_t>(number_format::write_integer(id_text, id) - id_text) + 1 + count_digits_ + 2;
     char* out = r_.text.reserve(header_room_);
     r_.text.advance(out + header_room_);
     open.begin = size();

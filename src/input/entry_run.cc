@@ -46,7 +46,9 @@ constexpr unsigned MostThreads = 16;
 constexpr std::size_t MaxFieldLength = InputFile::MaxFieldLength;
 
 // An entry's box in the order the binary records keep it.
-binary_record::RecordBox box_of(const entries::Box& box) { return {box.min_x, box.max_x, box.min_y, box.max_y}; }
+binary_record::RecordBox box_of(const entries::Box& box) {
+  return {box.min_x, box.max_x, box.min_y, box.max_y};
+}
 
 // The rings of a polygon file that did not close, and were closed.
 std::string closed_rings_note(std::uint64_t rings) {
@@ -93,7 +95,8 @@ class Binder {
     if (rings_closed_ != 0) console::error_message(input_.name() + ": " + closed_rings_note(rings_closed_));
     // Told as a line file, since no ID line held a label point.
     if (!points_ && !polygons_ && !State.Options.kind && written_ != 0 && open_lines_ == 0)
-      console::error_message(input_.name() + ": every line is a closed ring of 4 vertices or more: it may be a "
+      console::error_message(input_.name() +
+                             ": every line is a closed ring of 4 vertices or more: it may be a "
                              "polygon export, which --kind polygon reads as polygons");
     if (!bounds_.empty()) Fold_Bounds(bounds_.min_x, bounds_.min_y, bounds_.max_x, bounds_.max_y);
   }

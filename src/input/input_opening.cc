@@ -49,8 +49,8 @@ bool holds_binary(std::string_view text) {
 std::string last_line_text(const InputFile& input) {
   char tail[64];
   off_t start = std::max<off_t>(0, input.byte_size() - static_cast<off_t>(sizeof tail));
-  ssize_t count = host_files().pread(input.descriptor(), tail, static_cast<std::size_t>(input.byte_size() - start),
-                                     start);
+  ssize_t count = host_files().pread(input.descriptor(), tail,
+                                     static_cast<std::size_t>(input.byte_size() - start), start);
   std::string_view text(tail, count > 0 ? static_cast<std::size_t>(count) : 0);
   text = text.substr(0, text.find(CtrlZ));
   std::size_t last = text.find_last_not_of(" \t\r\n\v\f");
@@ -82,7 +82,7 @@ std::string no_ungenerate_file(InputFile& input) {
 
 [[noreturn]] void refuse_tail(bool beyond_limit) {
   std::string other = no_ungenerate_file(*State.Input);
-  std::string reason = !other.empty()  ? other
+  std::string reason = !other.empty() ? other
                        : beyond_limit ? "the last lines that are not blank do not begin within the last " +
                                             std::to_string(TailLimit / (1024 * 1024)) + " MiB of the input"
                                       : "the last line that is not blank must begin with END";

@@ -9,4 +9,3 @@
 // (State.Polygons, State.ThreeD); says so on the status line and leaves the
 // input at its start. Every other outcome ends the run.
 void Open_In_File();
-

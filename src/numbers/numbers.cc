@@ -85,7 +85,8 @@ ParseResult parse_coordinate_prefix(const char* first, const char* last, double&
     return {p, NumberStatus::Ok};
   }
   if (digits <= MaxMantissaDigits && number_detail::is_exact_step(mantissa, exponent)) {
-    double magnitude = number_detail::exact_decimal(static_cast<double>(mantissa), static_cast<int>(exponent));
+    double magnitude =
+        number_detail::exact_decimal(static_cast<double>(mantissa), static_cast<int>(exponent));
     value = negative ? -magnitude : magnitude;
     return {p, NumberStatus::Ok};
   }

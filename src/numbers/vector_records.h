@@ -33,8 +33,7 @@ namespace detail {
 // plainly, else from its decimal digits where they tell it, else its value
 // formatted.
 [[gnu::always_inline]] inline char* write_coordinate(char* out, double value, const CoordinateText& text) {
-  if (text.kind == CoordinateText::Kind::Plain)
-    return number_format::write_fixed6(out, text);
+  if (text.kind == CoordinateText::Kind::Plain) return number_format::write_fixed6(out, text);
   if (text.kind == CoordinateText::Kind::Decimal) {
     char* end = number_format::write_fixed6_of_decimal(out, std::signbit(value), text.digits, text.scale);
     if (end != nullptr) return end;

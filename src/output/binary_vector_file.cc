@@ -8,8 +8,8 @@
 
 namespace {
 
-using binary_record::RecordBox;
 using binary_record::ObjectType;
+using binary_record::RecordBox;
 
 constexpr std::uint64_t MostCounted = std::numeric_limits<std::uint32_t>::max();
 

@@ -24,7 +24,8 @@ class BinaryVectorFile {
   // `first` of its X in `xy`, Y behind it), whose coordinates have the box
   // `box`.
   template <typename Points>
-  void points(StagedOutput& file, const Points& points, const double* xy, const binary_record::RecordBox& box) {
+  void points(StagedOutput& file, const Points& points, const double* xy,
+              const binary_record::RecordBox& box) {
     if (points.empty()) return;
     features_ += points.size();
     check_feature_count();

@@ -46,8 +46,9 @@ TEST(Answers, RefusalsQuoteTheAnswerAndSayWhy) {
   EXPECT_EQ(read_span("1e400", span), "the span \"1e400\" is too large");
   EXPECT_EQ(read_span(" 7 ", span), "");
   EXPECT_EQ(span, 7);
-  EXPECT_EQ(unit_refusal("furlong"), "the unit \"furlong\" is not one of m, ft, km, mi, deg, rad (or metres, "
-                                     "feet, kilometres, miles, degrees, radians)");
+  EXPECT_EQ(unit_refusal("furlong"),
+            "the unit \"furlong\" is not one of m, ft, km, mi, deg, rad (or metres, "
+            "feet, kilometres, miles, degrees, radians)");
 }
 
 TEST(Answers, UnitIsAKeyOrANameInAnyCase) {
@@ -56,12 +57,34 @@ TEST(Answers, UnitIsAKeyOrANameInAnyCase) {
     const char* unit;  // null: refused
   };
   const Case cases[] = {
-      {"m", "m"},   {"F", "ft"},    {" k ", "km"},  {"i", "mi"},    {"D", "deg"},       {"r", "rad"},
-      {"FT", "ft"}, {"Deg", "deg"}, {"RAD", "rad"}, {"x", nullptr}, {"mil", nullptr},   {"", nullptr},
+      {"m", "m"},
+      {"F", "ft"},
+      {" k ", "km"},
+      {"i", "mi"},
+      {"D", "deg"},
+      {"r", "rad"},
+      {"FT", "ft"},
+      {"Deg", "deg"},
+      {"RAD", "rad"},
+      {"x", nullptr},
+      {"mil", nullptr},
+      {"", nullptr},
       // Full names, singular and plural, both spellings.
-      {"meter", "m"}, {"Metres", "m"}, {"METERS", "m"}, {"foot", "ft"}, {"Feet", "ft"},
-      {"kilometer", "km"}, {"kilometres", "km"}, {"mile", "mi"}, {"Miles", "mi"}, {"degree", "deg"},
-      {"DEGREES", "deg"}, {"radian", "rad"}, {" radians ", "rad"}, {"metrs", nullptr}, {"feets", nullptr},
+      {"meter", "m"},
+      {"Metres", "m"},
+      {"METERS", "m"},
+      {"foot", "ft"},
+      {"Feet", "ft"},
+      {"kilometer", "km"},
+      {"kilometres", "km"},
+      {"mile", "mi"},
+      {"Miles", "mi"},
+      {"degree", "deg"},
+      {"DEGREES", "deg"},
+      {"radian", "rad"},
+      {" radians ", "rad"},
+      {"metrs", nullptr},
+      {"feets", nullptr},
   };
   for (const Case& c : cases) {
     const char* unit = unit_named(c.answer);
@@ -81,10 +104,11 @@ TEST(RefSystem, AcceptsTheNamesGdalKnowsAndWordsOfTheOperatorsOwn) {
     EXPECT_EQ(ref_system_refusal(name), "") << name;
   for (const char* name : {"utm31n", "utmost", "utm-0n", "utm-61n", "utm-99n", "utm-31", "utm-31x",
                            "utm-031n", "utm-3an", "UTM_31N", "", "my plane", "a:b", "tab\there", "line\nend"})
-    EXPECT_EQ(ref_system_refusal(name), std::string("the reference system \"") + name +
-                                            "\" is not one of plane, latlong (EPSG:4326), utm-NNn (EPSG:326NN) "
-                                            "or utm-NNs (EPSG:327NN), NN a zone from 1 to 60, or a name of your "
-                                            "own without blanks or colons")
+    EXPECT_EQ(ref_system_refusal(name),
+              std::string("the reference system \"") + name +
+                  "\" is not one of plane, latlong (EPSG:4326), utm-NNn (EPSG:326NN) "
+                  "or utm-NNs (EPSG:327NN), NN a zone from 1 to 60, or a name of your "
+                  "own without blanks or colons")
         << name;
 }
 
@@ -96,9 +120,12 @@ TEST(RefSystem, EpsgCodesOfWgs84AndItsUtmZones) {
     const char* name;  // empty: not one of them
   };
   const Case cases[] = {
-      {"EPSG:4326", "latlong"}, {"epsg:32631", "utm-31n"}, {"EPSG:32601", "utm-1n"}, {"EPSG:32760", "utm-60s"},
-      {"EPSG:32733", "utm-33s"}, {"EPSG:32600", ""},       {"EPSG:32661", ""},       {"EPSG:3857", ""},
-      {"EPSG:326311", ""},       {"EPSG:", ""},            {"EPSG:4326 ", ""},
+      {"EPSG:4326", "latlong"},  {"epsg:32631", "utm-31n"},
+      {"EPSG:32601", "utm-1n"},  {"EPSG:32760", "utm-60s"},
+      {"EPSG:32733", "utm-33s"}, {"EPSG:32600", ""},
+      {"EPSG:32661", ""},        {"EPSG:3857", ""},
+      {"EPSG:326311", ""},       {"EPSG:", ""},
+      {"EPSG:4326 ", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ref_system_of_epsg(c.code), c.name) << c.code;

@@ -79,7 +79,8 @@ TEST(Driver, RunningOutOfMemoryFailsWithAMessageAndLeavesNoFile) {
     big.append(vertex, std::snprintf(vertex, sizeof vertex, "%d.25 %d.75\r\n", 3 * i, 7 * i));
   dir.write("BIG.UNG", big + "END\r\nEND\r\n");
   auto convert = [&](int mib) {
-    return run_kavlor({"BIG.UNG", "out.ung"}, "1\nm\n", dir.path(), "ulimit -v " + std::to_string(mib * 1024));
+    return run_kavlor({"BIG.UNG", "out.ung"}, "1\nm\n", dir.path(),
+                      "ulimit -v " + std::to_string(mib * 1024));
   };
   int enough = 0;
   for (int mib = 6; mib <= 96 && enough == 0; ++mib)

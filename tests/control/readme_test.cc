@@ -5,7 +5,6 @@
 // (`<!-- run: quick-start -->`) build the program themselves; .ci/run runs
 // them.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>

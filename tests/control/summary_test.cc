@@ -99,12 +99,12 @@ TEST(Summary, DryRunEndsWithTheConversionsStatus) {
     int status;
     const char* err_start;
   };
-  for (const Case& c :
-       {Case{"WELLS.UNG", "OUT.UNG", 0, "kavlor: WELLS.UNG: point, 2 features"},
-        Case{"BAD.UNG", "OUT.UNG", 1, "BAD.UNG:2: "}, Case{"WELLS.UNG", "nowhere/OUT.UNG", 1, "kavlor: nowhere/"},
-        Case{"missing.ung", "OUT.UNG", 1, "kavlor: missing.ung was not opened!"},
-        Case{"ROADS.UNG", nullptr, 0, "kavlor: ROADS.UNG: line, 1 feature, 3 vertices"},
-        Case{"BAD.UNG", nullptr, 1, "BAD.UNG:2: "}}) {
+  for (const Case& c : {Case{"WELLS.UNG", "OUT.UNG", 0, "kavlor: WELLS.UNG: point, 2 features"},
+                        Case{"BAD.UNG", "OUT.UNG", 1, "BAD.UNG:2: "},
+                        Case{"WELLS.UNG", "nowhere/OUT.UNG", 1, "kavlor: nowhere/"},
+                        Case{"missing.ung", "OUT.UNG", 1, "kavlor: missing.ung was not opened!"},
+                        Case{"ROADS.UNG", nullptr, 0, "kavlor: ROADS.UNG: line, 1 feature, 3 vertices"},
+                        Case{"BAD.UNG", nullptr, 1, "BAD.UNG:2: "}}) {
     std::vector<std::string> arguments = {"--dry-run", c.in};
     if (c.out != nullptr) arguments.emplace_back(c.out);
     auto result = run_kavlor(arguments, "", dir.path());
@@ -137,9 +137,10 @@ TEST(Summary, JsonEscapesTheNamesItQuotes) {
             "\\\"failed\\\"\"}\n");
   // The form of a name that is not UTF-8, and of a C1 control.
   State.InPath = "\xff\xc2\x9b.ung";
-  EXPECT_EQ(summary_json(SummaryKind::Failed, "x"),
-            R"({"input":"\ufffd\u009b.ung","status":"failed","outputs":[],"error":"x","input_bytes":"ffc29b2e756e67"})"
-            "\n");
+  EXPECT_EQ(
+      summary_json(SummaryKind::Failed, "x"),
+      R"({"input":"\ufffd\u009b.ung","status":"failed","outputs":[],"error":"x","input_bytes":"ffc29b2e756e67"})"
+      "\n");
 }
 
 std::string hex_of(std::string_view bytes) {
@@ -195,8 +196,8 @@ TEST(Summary, JsonOfAnyNameReadsBackExactly) {
   std::string expected;
   for (const std::string& name : names) {
     std::string stem = name.substr(0, name.size() - 4);
-    expected += hex_of(name) + " " + hex_of(out + "/" + stem + ".VEC") + " " + hex_of(out + "/" + stem + ".DVC") +
-                "\n";
+    expected += hex_of(name) + " " + hex_of(out + "/" + stem + ".VEC") + " " +
+                hex_of(out + "/" + stem + ".DVC") + "\n";
   }
   EXPECT_EQ(names_read_back(dir.path() / "summary.json"), expected) << result.out;
   // No control byte reaches a terminal that shows the line.

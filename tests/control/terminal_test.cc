@@ -362,9 +362,10 @@ TEST_F(TerminalRun, LowerCaseNamesAreFoundThroughTheirDosNames) {
   answer_questions(session, "2.5e3", "f");
   EXPECT_EQ(session.wait_for_exit(Limit), 0);
   // The summary names the files as a shell takes them.
-  expect_summary(session,
-                 "kavlor: some/dir/roads.ung: wrote some/dir/ROADS.VEC and some/dir/ROADS.DVC: line, 1 feature, "
-                 "3 vertices, X 10 to 12.125, Y -4 to 21.25");
+  expect_summary(
+      session,
+      "kavlor: some/dir/roads.ung: wrote some/dir/ROADS.VEC and some/dir/ROADS.DVC: line, 1 feature, "
+      "3 vertices, X 10 to 12.125, Y -4 to 21.25");
 
   EXPECT_EQ(scratch.read("some/dir/ROADS.VEC"), RoadsVec);
   EXPECT_EQ(scratch.read("some/dir/ROADS.DVC"),
@@ -404,7 +405,8 @@ TEST_F(TerminalRun, UnquotedNameWithABlankIsToldAboutTheQuotes) {
   expect_text(screen, 3, 1, "Type the directory and the name again, or press Esc to end.", GreenOnBlack);
   // The word left over answers nothing: the directory is asked for.
   screen = wait_for_at(session, 5, 1, "Enter the full path to the input filename: ");
-  EXPECT_EQ(screen.text(5), "Enter the full path to the input filename: " + std::string(37, ' ')) << screen.dump();
+  EXPECT_EQ(screen.text(5), "Enter the full path to the input filename: " + std::string(37, ' '))
+      << screen.dump();
   session.type(".");
   session.key("Enter");
   wait_for_at(session, 8, 1, "Enter the input filename (and extension): ");
@@ -472,12 +474,14 @@ TEST_F(TerminalRun, ProposalFitsItsRowAndBSwitchesTheFormat) {
   session.key("b");
   screen = wait_for_at(session, 9, 1, proposal + ".vct\" (Y/N)? ");
   expect_text(screen, 11, 1, "In full: SURVEY-2024/RIVERS-AND-CATCHMENTS\\ROADS.vct", GreenOnBlack);
-  EXPECT_EQ(screen.text(13), padded_row("Press B for the text .VEC and .DVC of IDRISI for DOS instead.")) << screen.dump();
+  EXPECT_EQ(screen.text(13), padded_row("Press B for the text .VEC and .DVC of IDRISI for DOS instead."))
+      << screen.dump();
   session.key("y");
   answer_questions(session, "1", "m");
   EXPECT_EQ(session.wait_for_exit(Limit), 0);
   expect_summary(session, "kavlor: " + directory + "/roads.ung: wrote " + directory + "/ROADS.vct and " +
-                              directory + "/ROADS.vdc: line, 1 feature, 3 vertices, X 10 to 12.125, Y -4 to 21.25");
+                              directory +
+                              "/ROADS.vdc: line, 1 feature, 3 vertices, X 10 to 12.125, Y -4 to 21.25");
   EXPECT_TRUE(std::filesystem::exists(scratch.path() / directory / "ROADS.vct"));
   EXPECT_TRUE(std::filesystem::exists(scratch.path() / directory / "ROADS.vdc"));
 }

@@ -40,7 +40,8 @@ class Dialogue : public testing_support::HeadlessConsole {
       dir_.write(name, "1 1 1\r\nEND\r\n");
     }
     // The output directories the answers name: they are checked when named.
-    for (const char* directory : {"d:/out", "d:/new out", "e:/x"}) std::filesystem::create_directories(directory);
+    for (const char* directory : {"d:/out", "d:/new out", "e:/x"})
+      std::filesystem::create_directories(directory);
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
@@ -422,7 +423,8 @@ TEST_F(Dialogue, OutputDirectoryIsCheckedWhenTyped) {
     const char* refused;
   };
   const Case cases[] = {
-      {"nodir\nnew.ung\nd:\\out\nnew.ung\ny\n", "The directory NODIR was not found! No such file or directory"},
+      {"nodir\nnew.ung\nd:\\out\nnew.ung\ny\n",
+       "The directory NODIR was not found! No such file or directory"},
       {"c:\\data\nroads.ung\\new.ung\nd:\\out\nnew.ung\ny\n", "C:\\DATA\\ROADS.UNG is not a directory!"},
   };
   for (const Case& c : cases) {
@@ -462,8 +464,10 @@ TEST_F(Dialogue, ProposalFitsItsRow) {
             padded("Accept default Output path and filename: \"C:/MAPS OF THE ...\\ROADS.VEC\" (Y/N)? "));
   EXPECT_EQ(screen.cursor_row, 10);
   EXPECT_EQ(screen.cursor_col, 80);
-  EXPECT_EQ(screen.row_text(12), padded("In full: C:/MAPS OF THE SURVEY/RIVERS AND THEIR CATCHMENTS\\ROADS.VEC"));
-  EXPECT_EQ(screen.row_text(14), padded("Press B for the binary .vct and .vdc that QGIS and GDAL open instead."));
+  EXPECT_EQ(screen.row_text(12),
+            padded("In full: C:/MAPS OF THE SURVEY/RIVERS AND THEIR CATCHMENTS\\ROADS.VEC"));
+  EXPECT_EQ(screen.row_text(14),
+            padded("Press B for the binary .vct and .vdc that QGIS and GDAL open instead."));
   EXPECT_EQ(State.VecOutPath, "C:/MAPS OF THE SURVEY/RIVERS AND THEIR CATCHMENTS\\ROADS.VEC");
 }
 

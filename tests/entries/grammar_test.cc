@@ -210,11 +210,14 @@ std::string exported_line(int vertices) {
 // generator's form, a plain form with a leading zero, 17 digits, an exact
 // tie at the sixth decimal, a magnitude of 10^9, a value with no decimals.
 std::string mixed_forms(bool points) {
-  static const char* const Pairs[] = {
-      "1.29192344766000E+05 -4.21107726848400E+06", "129192.344 4211077.2684",
-      "007.25 -0.5",                                 "1.2345678901234567E+05 2.5",
-      "1.00000050000000E+00 -2.00000150000000E+00", "1.23456789012345E+09 -9.87654321098765E+08",
-      "5.00000000000000E+00 -1.5E-07",               "-0.00000000000000E+00 0.0E+00"};
+  static const char* const Pairs[] = {"1.29192344766000E+05 -4.21107726848400E+06",
+                                      "129192.344 4211077.2684",
+                                      "007.25 -0.5",
+                                      "1.2345678901234567E+05 2.5",
+                                      "1.00000050000000E+00 -2.00000150000000E+00",
+                                      "1.23456789012345E+09 -9.87654321098765E+08",
+                                      "5.00000000000000E+00 -1.5E-07",
+                                      "-0.00000000000000E+00 0.0E+00"};
   std::string text = points ? "" : "42\n";
   for (int n = 0; n < 40; ++n) {
     if (points) text += std::to_string(n + 1) + " ";
@@ -236,8 +239,8 @@ const Case Cases[] = {
     {"lines", long_line(40, " ") + long_line(3, "\n") + "7 1 2 3 4\nEND\nEND\n", lines()},
     {"lines 3D", "7\n10,20,1\n10.5,21.25,2\nEND\n8\n0 0 3\n\n1 -1 4\nEND\nEND\n", lines_3d()},
     {"line file of no lines", "END\nEND\n\n", lines()},
-    {"closed rings read as lines", "1\n0 0\n5 0\n5 5\n0 0\nEND\n2\n1 1\n2 1\n1 1\nEND\n3\n0 0\n1 0\n1 1\n0 0.5\nEND\nEND\n",
-     lines()},
+    {"closed rings read as lines",
+     "1\n0 0\n5 0\n5 5\n0 0\nEND\n2\n1 1\n2 1\n1 1\nEND\n3\n0 0\n1 0\n1 1\n0 0.5\nEND\nEND\n", lines()},
     {"polygons", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 5\n0 0\nEND\n-99999\n1 1\n1 2\n2 2\n1 1\nEND\nEND\n",
      polygons()},
     // Problems in the first, a middle and the last line, and behind the END.
@@ -358,11 +361,13 @@ TEST(EntryGrammar, AnEndMarkerInAnyCaseAfterAnyWhiteSpace) {
       {"EN", point + "EN\n", points(), "", 2, "expected the ID of point 2 or END, found \"EN\""},
       {"END after an ID", point + "\n 5 END\n", points(), "", 3,
        std::string("expected the X coordinate of point 2, found \"END\"") + entries::LineFileHint},
-      {"an empty input", "", points(), "", 1, "expected the ID of point 1 or END, found the end of the input"},
+      {"an empty input", "", points(), "", 1,
+       "expected the ID of point 1 or END, found the end of the input"},
       {"blank lines alone", "\n\n", points(), "", 3,
        "expected the ID of point 1 or END, found the end of the input"},
       // After a line's vertices, and the final END.
-      {"end, the rest of its line passed over", line + "end of the line, 12\n" + next_line, lines(), two_lines},
+      {"end, the rest of its line passed over", line + "end of the line, 12\n" + next_line, lines(),
+       two_lines},
       {"eNd after blank lines, CR LF and tabs", line + "\r\n  \r\n\n\t eNd\r\n" + next_line, lines(),
        two_lines},
       {"END beginning a word", line + "ENDING 5\n" + next_line, lines(), two_lines},

@@ -60,10 +60,18 @@ TEST(OutputNames, ExtensionsAreTheCallersAndRefusalsNameThem) {
 // Inputs of one stem keep their extensions apart in the outputs' names.
 TEST(OutputNames, ExtensionKeptInTheStem) {
   const std::pair<const char*, const char*> cases[] = {
-      {"cov/NAME.lin", "cov/NAME_lin"}, {"NAME.lab", "NAME_lab"},     {"a.b.c", "a.b_c"},
-      {"my.dir/roads", "my.dir/roads"}, {"roads", "roads"},           {"dir/.x.ung", "dir/.x_ung"},
-      {".ung", ".ung"},                 {"a.", "a."},                 {"..", ".."},
-      {"C:\\DATA\\R.UNG", "C:\\DATA\\R_UNG"}, {"out/", "out/"}, {"", ""},
+      {"cov/NAME.lin", "cov/NAME_lin"},
+      {"NAME.lab", "NAME_lab"},
+      {"a.b.c", "a.b_c"},
+      {"my.dir/roads", "my.dir/roads"},
+      {"roads", "roads"},
+      {"dir/.x.ung", "dir/.x_ung"},
+      {".ung", ".ung"},
+      {"a.", "a."},
+      {"..", ".."},
+      {"C:\\DATA\\R.UNG", "C:\\DATA\\R_UNG"},
+      {"out/", "out/"},
+      {"", ""},
   };
   for (const auto& [name, kept] : cases) EXPECT_EQ(extension_in_stem(name), kept) << name;
   EXPECT_EQ(output_names(extension_in_stem("cov/NAME.lin"), ".VEC", ".DVC").first, "cov/NAME_lin.VEC");

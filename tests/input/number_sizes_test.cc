@@ -33,7 +33,8 @@ struct Converted {
 void add_pair(Converted& file, std::mt19937_64& random, const char* lead) {
   WrittenCoordinate x = coordinate_of_any_size(random);
   WrittenCoordinate y = coordinate_of_any_size(random);
-  file.ung += lead + x.text + (random() % 2 == 0 ? " " : "   ") + y.text + (random() % 3 == 0 ? "\n" : "\r\n");
+  file.ung +=
+      lead + x.text + (random() % 2 == 0 ? " " : "   ") + y.text + (random() % 3 == 0 ? "\n" : "\r\n");
   file.vec += fixed6(x.value) + " " + fixed6(y.value) + "\r\n";
   file.values.push_back(x.value);
   file.values.push_back(y.value);
@@ -87,7 +88,8 @@ Converted line_of_largest(int vertices) {
 
 double value_at(const std::string& bytes, std::size_t at) {
   std::uint64_t bits = 0;
-  for (std::size_t n = 0; n < 8; ++n) bits |= std::uint64_t{static_cast<unsigned char>(bytes.at(at + n))} << (8 * n);
+  for (std::size_t n = 0; n < 8; ++n)
+    bits |= std::uint64_t{static_cast<unsigned char>(bytes.at(at + n))} << (8 * n);
   return std::bit_cast<double>(bits);
 }
 
@@ -133,7 +135,8 @@ std::vector<Case> cases() {
       {"points over many MiB", points(24'000, 3)},
       {"a line of the largest", line_of_largest(37)},
       {"a few lines", lines({2, 3, 12, 2}, 4)},
-      {"lines of counts of every length, over many MiB", lines({2, 12, 1234, 3, 9, 10'000, 100, 2, 4'321}, 5)},
+      {"lines of counts of every length, over many MiB",
+       lines({2, 12, 1234, 3, 9, 10'000, 100, 2, 4'321}, 5)},
       {"one long line", lines({40'000}, 6)},
   };
 }
@@ -156,8 +159,9 @@ TEST(NumberSizes, RecordsAreWhatPrintfWritesOfWhatStrtodReads) {
       ASSERT_EQ(result.exit_status, 0) << result.err;
       EXPECT_TRUE(same_bits(binary_values(dir.read("OUT.vct")), c.file.values)) << "the binary values differ";
 
-      result = run_kavlor({"--threads", threads, "--dry-run", "--span", "1", "--unit", "m", "IN.UNG", "DRY.UNG"},
-                          "", dir.path());
+      result =
+          run_kavlor({"--threads", threads, "--dry-run", "--span", "1", "--unit", "m", "IN.UNG", "DRY.UNG"},
+                     "", dir.path());
       EXPECT_EQ(result.exit_status, 0) << result.err;
     }
   }

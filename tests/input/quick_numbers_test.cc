@@ -1,7 +1,6 @@
 // The quick forms must give what the full parsers give, to the bit and to
 // the character where the number ends, or decline; and they must take the
 // forms the files are made of, or the readers lose their speed.
-#include "numbers/number_format.h"
 #include "numbers/quick_numbers.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "entries/kernels.h"
+#include "numbers/number_format.h"
 #include "numbers/numbers.h"
 #include "numbers/random_digits.h"
 #include "support/quick_coordinates.h"
@@ -228,13 +228,20 @@ TEST(QuickNumbers, ETextsKeepTheTextPrintfWritesOfThem) {
     const char* text;
     const char* kept;  // null: nothing kept
   } cases[] = {
-      {"1.29192344766000E+05", "129192.344766"},  {"1.29192344766500E+05", nullptr},  // exactly half
-      {"1.29192344766501E+05", "129192.344767"},  {"1.29192344766900E+05", "129192.344767"},
-      {"1.29192344769700E+05", nullptr},          {"-4.21107726848400E+06", "-4211077.268484"},
-      {"9.99999999999999E+07", nullptr},          {"1.23456789012345E+08", nullptr},  // a carry; 9 digits
-      {"-0.00000000000000E+00", "-0.000000"},     {"0.12345678901234E+02", nullptr},
-      {"5.00000000000000E-01", nullptr},          {"1.5E+02", nullptr},  // no digits to cut
-      {"1.2345678E+00", "1.234568"},              {"1.2345675000000E+00", nullptr},
+      {"1.29192344766000E+05", "129192.344766"},
+      {"1.29192344766500E+05", nullptr},  // exactly half
+      {"1.29192344766501E+05", "129192.344767"},
+      {"1.29192344766900E+05", "129192.344767"},
+      {"1.29192344769700E+05", nullptr},
+      {"-4.21107726848400E+06", "-4211077.268484"},
+      {"9.99999999999999E+07", nullptr},
+      {"1.23456789012345E+08", nullptr},  // a carry; 9 digits
+      {"-0.00000000000000E+00", "-0.000000"},
+      {"0.12345678901234E+02", nullptr},
+      {"5.00000000000000E-01", nullptr},
+      {"1.5E+02", nullptr},  // no digits to cut
+      {"1.2345678E+00", "1.234568"},
+      {"1.2345675000000E+00", nullptr},
   };
   for (const Case& c : cases) {
     std::string buffer = in_buffer(c.text);

@@ -371,14 +371,16 @@ const Malformed MalformedCases[] = {
      "1: expected a number with a decimal point, found \"10,5\" (a decimal comma: a comma separates the "
      "numbers of an ungenerate file)"},
     {"DecimalCommaOnAPolygonsIdLine", "1 0,5 1,5\n0 0\n10 0\n10 5\n0 0 7\nEND\nEND\n",
-     "1: expected a number with a decimal point, found \"0,5\" (a decimal comma: a comma separates the numbers "
+     "1: expected a number with a decimal point, found \"0,5\" (a decimal comma: a comma separates the "
+     "numbers "
      "of an ungenerate file)"},
     {"DecimalCommaOnALinesVertex", "1\n0 1\n-0,5 1\n10 0\nEND\nEND\n",
      "3: expected a number with a decimal point, found \"-0,5\" (a decimal comma: a comma separates the "
      "numbers of an ungenerate file)"},
     // Commas that separate numbers, as some exports write them.
     {"CommasBetweenNumbers", "1,10,20\n2,30,40\n3 4\nEND\n",
-     "4: expected the Y coordinate of point 3, found \"END\" (the file looks like a line file without its final "
+     "4: expected the Y coordinate of point 3, found \"END\" (the file looks like a line file without its "
+     "final "
      "END)"},
     {"CommaAfterAFullStop", "1 0.5 1,5\n0 0\n10 0\nEND\nEND\n",
      "4: expected the Y coordinate of vertex 4 of line 1, found \"END\""},
@@ -395,7 +397,8 @@ const Malformed MalformedCases[] = {
     {"LineFileWithoutItsFinalEndWhoseEndFallsOnAnId", "7\n1 2\n3 4\n5 6\n7 8\nEND\n8\n1 2\n3 4\nEND\n",
      "11: expected the final END, found the end of the input (the file looks like a line file without its "
      "final END)"},
-    {"LinesWithoutTheirFinalEnd", "7\r\n10.5 20.25\r\n11.5 21.75\r\nEND\r\n8\r\n1.5 2.5\r\n3.5 4.5\r\nEND\r\n",
+    {"LinesWithoutTheirFinalEnd",
+     "7\r\n10.5 20.25\r\n11.5 21.75\r\nEND\r\n8\r\n1.5 2.5\r\n3.5 4.5\r\nEND\r\n",
      "9: expected the final END, found the end of the input (the file looks like a line file without its "
      "final END)"},
     {"PolygonsWithoutTheirFinalEnd", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2\n0 0\n5 0\n5 5\n0 0\nEND\n",

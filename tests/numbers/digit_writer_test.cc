@@ -57,7 +57,8 @@ TEST(DigitWriter, TwoWordsMadeAtOnceAreTheWordsMadeOneByOne) {
   for (int i = 0; i < 2'000'000; ++i) {
     std::uint32_t first = i < 1'000'000 ? static_cast<std::uint32_t>(i) * 99 + 1 : random() % 100'000'000;
     std::uint32_t second = 99'999'999 - first % 100'000'000;
-    number_format::detail::DigitWords words = number_format::detail::two_digit_words(first % 100'000'000, second);
+    number_format::detail::DigitWords words =
+        number_format::detail::two_digit_words(first % 100'000'000, second);
     ASSERT_EQ(words.first, number_format::detail::eight_digit_word(first % 100'000'000)) << first;
     ASSERT_EQ(words.second, number_format::detail::eight_digit_word(second)) << second;
   }

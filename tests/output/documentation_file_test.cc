@@ -172,11 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedAnswers{"0x10\nm\n", "the span \"0x10\" is not a number"},
                     RefusedAnswers{"inf\nm\n", "the span \"inf\" is not a number"},
                     RefusedAnswers{"1e999\nm\n", "the span \"1e999\" is too large"},
-                    RefusedAnswers{"1\nmil\n", "the unit \"mil\" is not one of m, ft, km, mi, deg, rad"
+                    RefusedAnswers{"1\nmil\n",
+                                   "the unit \"mil\" is not one of m, ft, km, mi, deg, rad"
                                    " (or metres, feet, kilometres, miles, degrees, radians)"},
-                    RefusedAnswers{"1\nm i\n", "the unit \"m i\" is not one of m, ft, km, mi, deg, rad"
+                    RefusedAnswers{"1\nm i\n",
+                                   "the unit \"m i\" is not one of m, ft, km, mi, deg, rad"
                                    " (or metres, feet, kilometres, miles, degrees, radians)"},
-                    RefusedAnswers{"1\n\nm\n", "the unit \"\" is not one of m, ft, km, mi, deg, rad"
+                    RefusedAnswers{"1\n\nm\n",
+                                   "the unit \"\" is not one of m, ft, km, mi, deg, rad"
                                    " (or metres, feet, kilometres, miles, degrees, radians)"},
                     RefusedAnswers{"", "Standard input ended where the span was expected"},
                     RefusedAnswers{"\n\n", "Standard input ended where the span was expected"},

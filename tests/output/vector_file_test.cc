@@ -262,7 +262,8 @@ const Refusal Refusals[] = {
               auto staged = std::make_shared<bool>(false);
               host_files().open = [real_open, staged](int directory, const char* path, int flags,
                                                       mode_t mode) {
-                if (!testing_support::stages_an_output(path, flags)) return real_open(directory, path, flags, mode);
+                if (!testing_support::stages_an_output(path, flags))
+                  return real_open(directory, path, flags, mode);
                 if (*staged) {
                   errno = EMFILE;
                   return -1;
