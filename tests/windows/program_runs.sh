@@ -14,20 +14,8 @@ hold_open=$(realpath "${3:?the Windows build\'s hold_open.exe}")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-if ! command -v wine >/dev/null; then
-  if [ -n "${KAVLOR_CI:-}" ]; then
-    echo "wine is missing" >&2
-    exit 1
-  fi
-  echo "skipped: wine is missing (Debian's wine64)"
-  exit 0
-fi
-
-scratch=$(mktemp -d)
-export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all
-# Wine's server writes into its prefix for a while after the last program
-# has ended: it is waited for before the prefix goes.
-trap 'wineserver -w 2>/dev/null; rm -rf "$scratch"' EXIT
+# shellcheck source=wine_prefix.sh
+source "$here/wine_prefix.sh"
 # Wine reads the arguments' bytes as UTF-8 in this locale.
 export LC_ALL=C.UTF-8
 failed=0

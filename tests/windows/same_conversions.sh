@@ -12,20 +12,8 @@ windows=$(realpath "${2:?the Windows build\'s kavlor.exe}")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
-if ! command -v wine >/dev/null; then
-  if [ -n "${KAVLOR_CI:-}" ]; then
-    echo "wine is missing" >&2
-    exit 1
-  fi
-  echo "skipped: wine is missing (Debian's wine64)"
-  exit 0
-fi
-
-scratch=$(mktemp -d)
-export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all
-# Wine's server writes into its prefix for a while after the last program
-# has ended: it is waited for before the prefix goes.
-trap 'wineserver -w 2>/dev/null; rm -rf "$scratch"' EXIT
+# shellcheck source=wine_prefix.sh
+source "$here/wine_prefix.sh"
 
 # Lines of ten vertices, some 6 MB of them: chunks for every thread.
 awk 'BEGIN {
