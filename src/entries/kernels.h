@@ -211,6 +211,32 @@ inline constexpr auto CoordinateWeights = [] {
   return q;
 }
 
+// An X and a Y of the quick forms on one line at `first`, which must have
+// PairRoom characters readable, read by a vector set: both sets of digits
+// are found first (Set::scan_digits, Set::blanks), then both values are
+// made together by Set::two_values, so that one division serves both and
+// the two chains of arithmetic overlap. The end of the Y, or null.
+template <typename Set>
+[[gnu::always_inline]] inline const char* pair_by_vector(const char* first, double& x, CoordinateText& x_text,
+                                                         double& y, CoordinateText& y_text) {
+  bool x_negative = *first == '-';
+  const char* x_digits = first + x_negative;
+  auto x_scan = Set::scan_digits(x_digits);
+  const char* x_stop = x_scan.stop;
+  if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
+  const char* y_start = Set::blanks(x_stop);
+  if (y_start == nullptr) return nullptr;
+  bool y_negative = *y_start == '-';
+  const char* y_digits = y_start + y_negative;
+  auto y_scan = Set::scan_digits(y_digits);
+  const char* y_stop = y_scan.stop;
+  if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
+  Set::two_values(x_scan, x_negative, y_scan, y_negative, x, y);
+  keep_text(first, x_digits, x_stop, x_scan.whole_digits, x_scan.padding, x_text);
+  keep_text(y_start, y_digits, y_stop, y_scan.whole_digits, y_scan.padding, y_text);
+  return y_stop;
+}
+
 }  // namespace vector_detail
 
 #endif
@@ -333,23 +359,18 @@ struct VectorKernels {
                                                                                                  &text);
   }
 
-  // Both sets of digits are found first and both values made together, so
-  // that one division serves both and the two chains of arithmetic overlap.
   [[gnu::always_inline]] static const char* pair(const char* first, double& x, CoordinateText& x_text,
                                                  double& y, CoordinateText& y_text) {
-    using vector_detail::ScannedDigits;
-    bool x_negative = *first == '-';
-    const char* x_digits = first + x_negative;
-    ScannedDigits x_scan = vector_detail::scan_digits_by_vector(x_digits);
-    const char* x_stop = x_scan.stop;
-    if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
-    const char* y_start = blanks(x_stop);
-    if (y_start == nullptr) return nullptr;
-    bool y_negative = *y_start == '-';
-    const char* y_digits = y_start + y_negative;
-    ScannedDigits y_scan = vector_detail::scan_digits_by_vector(y_digits);
-    const char* y_stop = y_scan.stop;
-    if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
+    return vector_detail::pair_by_vector<VectorKernels>(first, x, x_text, y, y_text);
+  }
+
+  // The steps of pair_by_vector.
+  [[gnu::always_inline]] static vector_detail::ScannedDigits scan_digits(const char* p) {
+    return vector_detail::scan_digits_by_vector(p);
+  }
+  [[gnu::always_inline]] static void two_values(const vector_detail::ScannedDigits& x_scan, bool x_negative,
+                                                const vector_detail::ScannedDigits& y_scan, bool y_negative,
+                                                double& x, double& y) {
     __m128d x_halves = vector_detail::mantissa_halves(x_scan);
     __m128d y_halves = vector_detail::mantissa_halves(y_scan);
     __m128d mantissas = _mm_add_pd(_mm_unpacklo_pd(x_halves, y_halves), _mm_unpackhi_pd(x_halves, y_halves));
@@ -359,9 +380,6 @@ struct VectorKernels {
     values = _mm_xor_pd(values, signs);
     x = _mm_cvtsd_f64(values);
     y = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
-    number_detail::keep_text(first, x_digits, x_stop, x_scan.whole_digits, x_scan.padding, x_text);
-    number_detail::keep_text(y_start, y_digits, y_stop, y_scan.whole_digits, y_scan.padding, y_text);
-    return y_stop;
   }
 
   // A coordinate in the forms of double-precision exports, or null.
@@ -527,22 +545,18 @@ struct VectorKernels {
                                                                                                  &text);
   }
 
-  // Both values made together, one division serving both.
   [[gnu::always_inline]] static const char* pair(const char* first, double& x, CoordinateText& x_text,
                                                  double& y, CoordinateText& y_text) {
-    using vector_detail::ScannedDigits;
-    bool x_negative = *first == '-';
-    const char* x_digits = first + x_negative;
-    ScannedDigits x_scan = vector_detail::scan_digits_by_vector(x_digits);
-    const char* x_stop = x_scan.stop;
-    if (x_stop == nullptr || class_of(*x_stop) != CharClass::Blank) return nullptr;
-    const char* y_start = blanks(x_stop);
-    if (y_start == nullptr) return nullptr;
-    bool y_negative = *y_start == '-';
-    const char* y_digits = y_start + y_negative;
-    ScannedDigits y_scan = vector_detail::scan_digits_by_vector(y_digits);
-    const char* y_stop = y_scan.stop;
-    if (y_stop == nullptr || class_of(*y_stop) == CharClass::Field) return nullptr;
+    return vector_detail::pair_by_vector<VectorKernels>(first, x, x_text, y, y_text);
+  }
+
+  // The steps of pair_by_vector.
+  [[gnu::always_inline]] static vector_detail::ScannedDigits scan_digits(const char* p) {
+    return vector_detail::scan_digits_by_vector(p);
+  }
+  [[gnu::always_inline]] static void two_values(const vector_detail::ScannedDigits& x_scan, bool x_negative,
+                                                const vector_detail::ScannedDigits& y_scan, bool y_negative,
+                                                double& x, double& y) {
     float64x2_t mantissas =
         vpaddq_f64(vector_detail::mantissa_halves(x_scan), vector_detail::mantissa_halves(y_scan));
     float64x2_t values = vdivq_f64(mantissas, vdupq_n_f64(number_detail::ExactPowersOfTen[8]));
@@ -551,9 +565,6 @@ struct VectorKernels {
     values = vreinterpretq_f64_u64(veorq_u64(vreinterpretq_u64_f64(values), signs));
     x = vgetq_lane_f64(values, 0);
     y = vgetq_lane_f64(values, 1);
-    number_detail::keep_text(first, x_digits, x_stop, x_scan.whole_digits, x_scan.padding, x_text);
-    number_detail::keep_text(y_start, y_digits, y_stop, y_scan.whole_digits, y_scan.padding, y_text);
-    return y_stop;
   }
 
   // A coordinate in the forms of double-precision exports, or null.
