@@ -118,11 +118,25 @@ int status_for(DWORD event) {
   }
 }
 
+// Whether the system ends the process once the handlers have returned: it
+// does after the window closed, a logoff and a shutdown, at once.
+bool ends_process(DWORD event) { return event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT; }
+
+// The event's thread ends the run itself, as a signal handler does on a
+// POSIX host: the main thread may be waiting in a read of a pipe or of the
+// console that no flag of ours would cut short. It enters the stretches'
+// critical section first, so that it ends none of them halfway, and the
+// main thread enters no new one meanwhile.
 BOOL WINAPI on_control(DWORD event) {
   EnterCriticalSection(&held);
   interrupt_end(status_for(event));
   LeaveCriticalSection(&held);
-  // The run has completed and goes on to its end.
+  // The run has completed and goes on to its end. Where the system would
+  // end it as soon as this returns, before it has let go of the names it
+  // locked, this thread waits instead: the run's own end ends it, or the
+  // system does when its time for the event is up.
+  if (ends_process(event))
+    for (;;) Sleep(INFINITE);
   return TRUE;
 }
 

@@ -2,15 +2,17 @@
 # kavlor.exe under Wine as a Windows user runs it: the command-line table
 # against the Linux build's answers, names outside ASCII and paths beyond 260
 # characters with drive letters and either separator, a run interrupted by
-# Ctrl-C (Wine gives the console's Ctrl-C to the program for a SIGINT), a
-# killed run whose leftovers the next run removes, a target that another
+# Ctrl-C (Wine gives the console's Ctrl-C to the program for a SIGINT), by
+# Ctrl-Break and by its window closed (each sent as the console sends it:
+# see send_control_event.cc), a killed run whose leftovers the next run removes, a target that another
 # program holds open, the dialogue at a console in tmux, and an input beyond
 # 4 GiB.
-#   tests/windows/program_runs.sh LINUX_KAVLOR WINDOWS_KAVLOR_EXE HOLD_OPEN_EXE
+#   tests/windows/program_runs.sh LINUX_KAVLOR WINDOWS_KAVLOR_EXE HOLD_OPEN_EXE SEND_CONTROL_EVENT_EXE
 set -euo pipefail
 linux=$(realpath "${1:?the Linux build\'s kavlor}")
 windows=$(realpath "${2:?the Windows build\'s kavlor.exe}")
 hold_open=$(realpath "${3:?the Windows build\'s hold_open.exe}")
+send_control_event=$(realpath "${4:?the Windows build\'s send_control_event.exe}")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
@@ -295,6 +297,22 @@ run_windows "$scratch/big" --span 1 --unit m IN.UNG OUT.UNG
 [ "$status" -eq 0 ] || fail "an input beyond 4 GiB: exit status $status: $(cat "$scratch/err")"
 for output in OUT.VEC OUT.DVC; do
   cmp -s "$scratch/big-linux/$output" "$scratch/big/$output" || fail "an input beyond 4 GiB: $output differs"
+done
+
+# Ctrl-Break and the console window closed, each while the same input is
+# being converted into the pair that is there now: nothing is left of the
+# run and the old pair stays whole; the status is Linux's for the signal
+# that stands for the event (SIGQUIT, SIGHUP).
+for event in break:131 close:129; do
+  status=0
+  (cd "$scratch/big" && wine "$send_control_event" "${event%:*}" '.OUT.DVC.kavlor-~s*' "$(windows_path "$windows")" \
+    --span 1 --unit m IN.UNG OUT.UNG >"$scratch/out" 2>"$scratch/err") || status=$?
+  [ "$status" -eq "${event#*:}" ] || fail "${event%:*} while converting: exit status $status: $(cat "$scratch/err")"
+  [ "$(ls -A "$scratch/big")" = $'IN.UNG\nOUT.DVC\nOUT.VEC' ] ||
+    fail "${event%:*} while converting left: $(ls -A "$scratch/big")"
+  for output in OUT.VEC OUT.DVC; do
+    cmp -s "$scratch/big-linux/$output" "$scratch/big/$output" || fail "${event%:*} while converting changed $output"
+  done
 done
 rm -rf "$scratch/big" "$scratch/big-linux"
 
