@@ -4,17 +4,32 @@
 // the next character.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/host_files.h"
 #include "host/input_file.h"
-#include "input/in_process.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
-using Decoding = InProcess;
+// Input files made in a scratch directory and opened by the host's calls,
+// as the input opening opens them.
+class Decoding : public testing::Test {
+ protected:
+  std::unique_ptr<InputFile> input_of(const std::string& content) {
+    std::string path = dir_.write("IN.UNG", content).string();
+    int fd = host_files().open(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    FileStatus info{};
+    EXPECT_EQ(host_files().fstat(fd, &info), 0) << path;
+    return std::make_unique<InputFile>(fd, "IN.UNG", info);
+  }
+
+  testing_support::ScratchDirectory dir_;
+};
 
 // All that the input holds, line ends included, read in steps of odd
 // sizes; and the position before each step, by the characters read so far.

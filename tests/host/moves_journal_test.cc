@@ -1,8 +1,9 @@
-// The moves journal alone, over a directory held in memory: a run killed
-// at each step of its final moves is finished or undone by the next,
-// whose moves into another name (even one sharing its first 240 bytes)
-// touch none of it; a record that does not match its files, or that is
-// not the user's, is never acted on.
+// The moves journal alone, over a directory held in memory and over one
+// on the disk through this host's own calls: a run killed at each step of
+// its final moves is finished or undone by the next, whose moves into
+// another name (even one sharing its first 240 bytes) touch none of it; a
+// record that does not match its files, or that is not the user's, is
+// never acted on.
 #include "host/moves_journal.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "host/host_files.h"
+#include "host/posix_output_directory.h"
+#include "support/scratch_directory.h"
+
 namespace {
 
 struct File {
@@ -22,12 +27,22 @@ struct File {
 
 struct Killed {};
 
-// Entries are shared where a file has two names. A kill comes right
-// before the `kill_at`-th call that changes the directory.
-class MemoryDirectory final : public OutputDirectory {
+// Where a test's files are, and the test's own way to them beside the
+// journal's.
+class Storage {
+ public:
+  virtual ~Storage() = default;
+  virtual OutputDirectory& directory() = 0;
+  // The entries and what they hold, for comparing states.
+  virtual std::map<std::string, std::string> contents() = 0;
+  virtual void put(const std::string& name, const std::string& content) = 0;
+  virtual void erase(const std::string& name) = 0;
+};
+
+// Entries are shared where a file has two names.
+class MemoryDirectory final : public OutputDirectory, public Storage {
  public:
   std::map<std::string, std::shared_ptr<File>> entries;
-  int kill_at = -1;
 
   const std::string& path() const override { return path_; }
   EntryFacts look(const std::string& name) override {
@@ -44,13 +59,11 @@ class MemoryDirectory final : public OutputDirectory {
     return {};
   }
   DirectoryResult write_new(const std::string& name, std::string_view text) override {
-    changing();
     if (entries.count(name) != 0) return {DirectoryFault::Taken, "taken"};
     entries[name] = std::make_shared<File>(File{std::string(text)});
     return {};
   }
   DirectoryResult rename(const std::string& from, const std::string& to) override {
-    changing();
     auto found = entries.find(from);
     if (found == entries.end()) return {DirectoryFault::Missing, "missing"};
     auto file = found->second;
@@ -59,7 +72,6 @@ class MemoryDirectory final : public OutputDirectory {
     return {};
   }
   DirectoryResult link(const std::string& from, const std::string& to) override {
-    changing();
     auto found = entries.find(from);
     if (found == entries.end()) return {DirectoryFault::Missing, "missing"};
     if (entries.count(to) != 0) return {DirectoryFault::Taken, "taken"};
@@ -67,22 +79,89 @@ class MemoryDirectory final : public OutputDirectory {
     return {};
   }
   DirectoryResult remove(const std::string& name) override {
-    changing();
     return entries.erase(name) != 0 ? DirectoryResult{} : DirectoryResult{DirectoryFault::Missing, "missing"};
   }
-  void changing() {
-    if (kill_at >= 0 && kill_at-- == 0) throw Killed{};
-  }
 
-  // The entries and what they hold, for comparing states.
-  std::map<std::string, std::string> contents() const {
+  OutputDirectory& directory() override { return *this; }
+  std::map<std::string, std::string> contents() override {
     std::map<std::string, std::string> all;
     for (const auto& [name, file] : entries) all[name] = file->content;
     return all;
   }
+  void put(const std::string& name, const std::string& content) override {
+    entries[name] = std::make_shared<File>(File{content});
+  }
+  void erase(const std::string& name) override { entries.erase(name); }
 
  private:
   std::string path_ = "dir";
+};
+
+// A scratch directory on the disk, as the program's runs see theirs: the
+// journal's calls are this host's (the POSIX ones, or the Windows ones).
+class DiskDirectory final : public Storage {
+ public:
+  DiskDirectory()
+      : fd_(host_files().open(AT_FDCWD, scratch_.path().string().c_str(), O_RDONLY | O_DIRECTORY, 0)),
+        directory_(fd_, scratch_.path().string(), Trust::of(fd_, {})) {}
+  ~DiskDirectory() override { host_files().close(fd_); }
+  DiskDirectory(const DiskDirectory&) = delete;
+  DiskDirectory& operator=(const DiskDirectory&) = delete;
+
+  OutputDirectory& directory() override { return directory_; }
+  std::map<std::string, std::string> contents() override {
+    std::map<std::string, std::string> all;
+    for (const std::string& name : scratch_.entries()) all[name] = scratch_.read(name);
+    return all;
+  }
+  void put(const std::string& name, const std::string& content) override { scratch_.write(name, content); }
+  void erase(const std::string& name) override { std::filesystem::remove(scratch_.path() / name); }
+
+ private:
+  testing_support::ScratchDirectory scratch_;
+  int fd_;
+  PosixOutputDirectory directory_;
+};
+
+// The journal's way to a storage: a kill comes right before the
+// `kill_at`-th call that changes the directory.
+class KillableDirectory final : public OutputDirectory {
+ public:
+  explicit KillableDirectory(Storage& files) : storage(files), inner_(files.directory()) {}
+
+  Storage& storage;
+  int kill_at = -1;
+  // Whether the file system gives a file a second name (not FAT's).
+  bool hard_links = true;
+
+  const std::string& path() const override { return inner_.path(); }
+  EntryFacts look(const std::string& name) override { return inner_.look(name); }
+  DirectoryResult read_small(const std::string& name, std::size_t limit, std::string& text) override {
+    return inner_.read_small(name, limit, text);
+  }
+  DirectoryResult write_new(const std::string& name, std::string_view text) override {
+    changing();
+    return inner_.write_new(name, text);
+  }
+  DirectoryResult rename(const std::string& from, const std::string& to) override {
+    changing();
+    return inner_.rename(from, to);
+  }
+  DirectoryResult link(const std::string& from, const std::string& to) override {
+    changing();
+    if (!hard_links) return {DirectoryFault::NoHardLinks, "no hard links"};
+    return inner_.link(from, to);
+  }
+  DirectoryResult remove(const std::string& name) override {
+    changing();
+    return inner_.remove(name);
+  }
+
+ private:
+  void changing() {
+    if (kill_at >= 0 && kill_at-- == 0) throw Killed{};
+  }
+  OutputDirectory& inner_;
 };
 
 // A pair of targets, written in one directory: their staged files are
@@ -97,7 +176,7 @@ std::string content_of(const std::string& target, int run) {
 }
 
 // Moves a run's pair into place; true when the run completed.
-bool commit(MemoryDirectory& dir, const Pair& pair, int run, bool named) {
+bool commit(KillableDirectory& dir, const Pair& pair, int run, bool named) {
   MovesTarget vec{dir, pair.vec, pair.vec};
   MovesTarget dvc{dir, pair.dvc, pair.dvc};
   EXPECT_EQ(recover_moves(vec, dvc), "");
@@ -105,7 +184,7 @@ bool commit(MemoryDirectory& dir, const Pair& pair, int run, bool named) {
     StagedPiece made{target, {}, content_of(target.name, run).size(), {}};
     if (named) {
       made.hidden = hidden_names::staged(target.name, 0);
-      dir.entries[made.hidden] = std::make_shared<File>(File{content_of(target.name, run)});
+      dir.storage.put(made.hidden, content_of(target.name, run));
     } else {
       made.hidden = hidden_names::named(target.name);
       made.name_it = [&dir, hidden = made.hidden, text = content_of(target.name, run)] {
@@ -121,9 +200,9 @@ bool commit(MemoryDirectory& dir, const Pair& pair, int run, bool named) {
 
 // Only the pair's targets are left, holding one run's pair (run -1: none
 // at all, nothing left).
-void expect_one_runs_pair(const MemoryDirectory& dir, const Pair& pair, const std::vector<int>& runs,
+void expect_one_runs_pair(Storage& storage, const Pair& pair, const std::vector<int>& runs,
                           const std::map<std::string, std::string>& others) {
-  std::map<std::string, std::string> left = dir.contents();
+  std::map<std::string, std::string> left = storage.contents();
   for (const auto& [name, content] : others) {
     EXPECT_EQ(left[name], content) << name;
     left.erase(name);
@@ -160,44 +239,57 @@ TEST(MovesJournal, KilledAtEachStepIsMendedAndLongNamesDoNotMeet) {
   const std::string shared(240, 'a');
   const Pair killed{shared + "2.VEC", shared + "2.DVC"};
   const Pair other{shared + "1.VEC", shared + "1.DVC"};
-  for (bool named : {false, true}) {
-    for (bool old_pair : {false, true}) {
-      int kills = 0;
-      for (int at = 0;; ++at) {
-        SCOPED_TRACE(std::string(named ? "named" : "unnamed") + (old_pair ? ", over an old pair" : "") +
-                     ", killed before change " + std::to_string(at));
-        MemoryDirectory dir;
-        if (old_pair) {
-          ASSERT_TRUE(commit(dir, killed, 0, named));
+  for (bool on_disk : {false, true}) {
+    for (bool named : {false, true}) {
+      for (bool hard_links : {true, false}) {
+        for (bool old_pair : {false, true}) {
+          int kills = 0;
+          for (int at = 0;; ++at) {
+            SCOPED_TRACE(std::string(on_disk ? "on the disk, " : "in memory, ") +
+                         (named ? "named" : "unnamed") + (hard_links ? "" : ", no hard links") +
+                         (old_pair ? ", over an old pair" : "") + ", killed before change " +
+                         std::to_string(at));
+            std::unique_ptr<Storage> storage;
+            if (on_disk)
+              storage = std::make_unique<DiskDirectory>();
+            else
+              storage = std::make_unique<MemoryDirectory>();
+            KillableDirectory dir(*storage);
+            dir.hard_links = hard_links;
+            if (old_pair) {
+              ASSERT_TRUE(commit(dir, killed, 0, named));
+            }
+            dir.kill_at = at;
+            try {
+              ASSERT_TRUE(commit(dir, killed, 1, named));
+              break;
+            } catch (const Killed&) {
+              ++kills;
+            }
+            dir.kill_at = -1;
+            const auto left = storage->contents();
+            ASSERT_TRUE(commit(dir, other, 2, named));
+            std::map<std::string, std::string> after = storage->contents();
+            after.erase(other.vec);
+            after.erase(other.dvc);
+            EXPECT_EQ(after, left);
+            MovesTarget vec{dir, killed.vec, killed.vec};
+            MovesTarget dvc{dir, killed.dvc, killed.dvc};
+            EXPECT_EQ(recover_moves(vec, dvc), "");
+            // A named staged file that no record tells of is the host's to
+            // find and remove (it is held locked while its run lives).
+            if (named) {
+              storage->erase(hidden_names::staged(killed.vec, 0));
+              storage->erase(hidden_names::staged(killed.dvc, 0));
+            }
+            std::vector<int> runs = {1, old_pair ? 0 : -1};
+            expect_one_runs_pair(
+                *storage, killed, runs,
+                {{other.vec, content_of(other.vec, 2)}, {other.dvc, content_of(other.dvc, 2)}});
+          }
+          EXPECT_GE(kills, 4);
         }
-        dir.kill_at = at;
-        try {
-          ASSERT_TRUE(commit(dir, killed, 1, named));
-          break;
-        } catch (const Killed&) {
-          ++kills;
-        }
-        dir.kill_at = -1;
-        const auto left = dir.contents();
-        ASSERT_TRUE(commit(dir, other, 2, named));
-        std::map<std::string, std::string> after = dir.contents();
-        after.erase(other.vec);
-        after.erase(other.dvc);
-        EXPECT_EQ(after, left);
-        MovesTarget vec{dir, killed.vec, killed.vec};
-        MovesTarget dvc{dir, killed.dvc, killed.dvc};
-        EXPECT_EQ(recover_moves(vec, dvc), "");
-        // A named staged file that no record tells of is the host's to
-        // find and remove (it is held locked while its run lives).
-        if (named) {
-          dir.entries.erase(hidden_names::staged(killed.vec, 0));
-          dir.entries.erase(hidden_names::staged(killed.dvc, 0));
-        }
-        std::vector<int> runs = {1, old_pair ? 0 : -1};
-        expect_one_runs_pair(dir, killed, runs,
-                             {{other.vec, content_of(other.vec, 2)}, {other.dvc, content_of(other.dvc, 2)}});
       }
-      EXPECT_GE(kills, 4);
     }
   }
 }
@@ -235,23 +327,24 @@ TEST(MovesJournal, ARecordThatDoesNotMatchItsFilesIsNeverActedOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryDirectory dir;
+    MemoryDirectory memory;
+    KillableDirectory dir(memory);
     ASSERT_TRUE(commit(dir, pair, 0, false));
     // Changes: the record, the two names, the link of the backup; then
     // the first rename.
     dir.kill_at = 4;
     EXPECT_THROW(commit(dir, pair, 1, false), Killed);
     dir.kill_at = -1;
-    c.alter(dir, pair);
-    const auto altered = dir.contents();
+    c.alter(memory, pair);
+    const auto altered = memory.contents();
     MovesTarget vec{dir, pair.vec, pair.vec};
     MovesTarget dvc{dir, pair.dvc, pair.dvc};
     EXPECT_EQ(recover_moves(vec, dvc), "");
     std::map<std::string, std::string> expected = altered;
     if (c.record_removed) expected.erase(hidden_names::record(pair.vec));
-    EXPECT_EQ(dir.contents(), expected);
-    EXPECT_EQ(dir.contents()[pair.vec], content_of(pair.vec, 0));
-    EXPECT_EQ(dir.contents()[pair.dvc], content_of(pair.dvc, 0));
+    EXPECT_EQ(memory.contents(), expected);
+    EXPECT_EQ(memory.contents()[pair.vec], content_of(pair.vec, 0));
+    EXPECT_EQ(memory.contents()[pair.dvc], content_of(pair.dvc, 0));
   }
 }
 

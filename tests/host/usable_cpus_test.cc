@@ -3,12 +3,16 @@
 #include "host/usable_cpus.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sched.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,8 +90,13 @@ TEST(UsableCpus, EveryCgroupFromTheProcesssUpToTheRootIsAskedOnce) {
 
 // The portable build, which has no affinity to ask, counts the CPUs online:
 // within a container's or taskset's mask it may count more than the mask.
+// Windows counts those of the process's affinity mask, which the runtime's
+// count of the system's bounds.
 TEST(UsableCpus, TheHostsCountIsWithinItsAffinityMask) {
-#ifdef KAVLOR_LINUX_CALLS
+#if defined(_WIN32)
+  EXPECT_GE(usable_cpus(), 1U);
+  EXPECT_LE(usable_cpus(), std::max(1U, std::thread::hardware_concurrency()));
+#elif defined(KAVLOR_LINUX_CALLS)
   cpu_set_t mask;
   CPU_ZERO(&mask);
   ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);

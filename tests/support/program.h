@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 namespace testing_support {
 
 // The lines of a file as the DOS world writes them, each ended by CR LF.
@@ -100,26 +102,5 @@ std::vector<std::uintmax_t> staged_output_sizes(int pid, const std::filesystem::
 // Polls `ready` until it holds, up to `limit`; whether it held.
 bool wait_until(const std::function<bool()>& ready,
                 std::chrono::milliseconds limit = std::chrono::seconds(20));
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // Writes `content` to a file in the directory and returns its path.
-  std::filesystem::path write(const std::string& name, const std::string& content) const;
-  // The content of a file in the directory.
-  std::string read(const std::string& name) const;
-  // The names of the entries, sorted.
-  std::vector<std::string> entries() const;
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace testing_support
