@@ -4,15 +4,18 @@
 # characters with drive letters and either separator, a run interrupted by
 # Ctrl-C (Wine gives the console's Ctrl-C to the program for a SIGINT), by
 # Ctrl-Break and by its window closed (each sent as the console sends it:
-# see send_control_event.cc), a killed run whose leftovers the next run removes, a target that another
-# program holds open, the dialogue at a console in tmux, and an input beyond
-# 4 GiB.
-#   tests/windows/program_runs.sh LINUX_KAVLOR WINDOWS_KAVLOR_EXE HOLD_OPEN_EXE SEND_CONTROL_EVENT_EXE
+# see send_control_event.cc), a killed run whose leftovers the next run
+# removes, a run killed at each call of its final moves and mended by the
+# next, a target that another program holds open, the dialogue at a console
+# in tmux, and an input beyond 4 GiB.
+#   tests/windows/program_runs.sh LINUX_KAVLOR WINDOWS_KAVLOR_EXE HOLD_OPEN_EXE SEND_CONTROL_EVENT_EXE \
+#     KILL_AT_CALL_EXE
 set -euo pipefail
 linux=$(realpath "${1:?the Linux build\'s kavlor}")
 windows=$(realpath "${2:?the Windows build\'s kavlor.exe}")
 hold_open=$(realpath "${3:?the Windows build\'s hold_open.exe}")
 send_control_event=$(realpath "${4:?the Windows build\'s send_control_event.exe}")
+kill_at_call=$(realpath "${5:?the Windows build\'s kill_at_call.exe}")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
@@ -164,6 +167,55 @@ exec 7>&-
 run_windows "$scratch/killed" --span 1 --unit m IN.UNG OUT.UNG
 [ "$status" -eq 0 ] || fail "after a killed run: exit status $status: $(cat "$scratch/err")"
 [ "$(ls -A "$scratch/killed")" = $'IN.UNG\nOUT.DVC\nOUT.VEC' ] || fail "after a killed run: $(ls -A "$scratch/killed")"
+
+# A run killed outright right before each of its calls that move, link or
+# remove a file (see kill_at_call.cc), making a new pair or replacing an
+# old one: the next run into the same names, one that fails before reading
+# its input or one that converts by turns, leaves one run's pair in place,
+# whole, and nothing else.
+fresh "$scratch/converted"
+cp "$root/samples/WELLS.UNG" "$scratch/converted/IN.UNG"
+(cd "$scratch/converted" && "$linux" --span 1 --unit m IN.UNG OUT.UNG)
+for old_pair in no yes; do
+  kills=0 half_pairs=0
+  for at in $(seq 0 40); do
+    dir="$scratch/killed-at-$at-$old_pair"
+    fresh "$dir"
+    cp "$root/samples/WELLS.UNG" "$dir/IN.UNG"
+    if [ "$old_pair" = yes ]; then
+      printf 'old vector\r\n' >"$dir/OUT.VEC"
+      printf 'old documentation\r\n' >"$dir/OUT.DVC"
+    fi
+    status=0
+    (cd "$dir" && wine "$kill_at_call" "$at" "$(windows_path "$windows")" --span 1 --unit m IN.UNG OUT.UNG \
+      >/dev/null 2>"$scratch/err") || status=$?
+    [ "$status" -eq 137 ] || break
+    kills=$((kills + 1))
+    cmp -s "$dir/OUT.VEC" "$scratch/converted/OUT.VEC" && [ "$(cat "$dir/OUT.DVC")" = $'old documentation\r' ] &&
+      half_pairs=$((half_pairs + 1))
+    input=MISSING.UNG expected=1
+    [ $((at % 2)) -eq 1 ] && input=IN.UNG expected=0
+    run_windows "$dir" --span 1 --unit m "$input" OUT.UNG
+    what="killed before call $at${old_pair/yes/ over an old pair}"
+    what=${what/%no/}
+    [ "$status" -eq "$expected" ] || fail "$what, the next run: exit status $status: $(cat "$scratch/err")"
+    left=$(ls -A "$dir" | tr '\n' ' ')
+    if [ "$left" = "IN.UNG " ]; then
+      [ "$old_pair" = no ] && [ "$input" = MISSING.UNG ] || fail "$what: the pair is gone"
+    elif [ "$left" = "IN.UNG OUT.DVC OUT.VEC " ]; then
+      if ! cmp -s "$dir/OUT.VEC" "$scratch/converted/OUT.VEC" || ! cmp -s "$dir/OUT.DVC" "$scratch/converted/OUT.DVC"; then
+        [ "$old_pair" = yes ] && [ "$(cat "$dir/OUT.VEC")" = $'old vector\r' ] &&
+          [ "$(cat "$dir/OUT.DVC")" = $'old documentation\r' ] || fail "$what: the pair is not one run's"
+      fi
+    else
+      fail "$what, the next run left: $left"
+    fi
+    rm -rf "$dir"
+  done
+  [ "$status" -eq 0 ] || fail "a run under kill_at_call: exit status $status: $(cat "$scratch/err")"
+  [ "$kills" -ge 6 ] || fail "only $kills kills${old_pair/yes/ over an old pair}"
+  [ "$old_pair" = no ] || [ "$half_pairs" -gt 0 ] || fail "no kill left a new .VEC beside the old .DVC"
+done
 
 # A target that another program holds open: a clear message, and neither
 # file of the old pair changed.
