@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,40 @@ namespace {
 std::atomic<bool> outputs_placed{false};
 
 std::string reason_of(int error_number) { return error_text(error_number); }
+
+// The buffers of files gone, for the next files of a batch: a buffer taken
+// from the allocator anew has its pages given back to the kernel when it is
+// freed, and faulted in again for the next file.
+// Never destroyed, so that a file that outlives the others at the exit
+// still has them to give its buffer back to.
+struct SpareBuffers {
+  static constexpr std::size_t Kept = 2;
+  std::mutex guard;
+  std::vector<std::unique_ptr<char[]>> buffers;
+};
+SpareBuffers& spare_buffers() {
+  static auto* spares = new SpareBuffers;
+  return *spares;
+}
+
+std::unique_ptr<char[]> take_buffer() {
+  SpareBuffers& spares = spare_buffers();
+  {
+    std::lock_guard<std::mutex> guard(spares.guard);
+    if (!spares.buffers.empty()) {
+      std::unique_ptr<char[]> buffer = std::move(spares.buffers.back());
+      spares.buffers.pop_back();
+      return buffer;
+    }
+  }
+  return std::unique_ptr<char[]>(new char[StagedOutput::BufferSize]);
+}
+
+void give_back(std::unique_ptr<char[]> buffer) {
+  SpareBuffers& spares = spare_buffers();
+  std::lock_guard<std::mutex> guard(spares.guard);
+  if (spares.buffers.size() < SpareBuffers::Kept) spares.buffers.push_back(std::move(buffer));
+}
 
 // An unnamed file gets a name. Linking by its descriptor alone needs a
 // privilege; its entry under /proc/self/fd does the same for anyone.
@@ -183,7 +219,7 @@ StagedOutput::StagedOutput(std::string shown_name, std::string directory, std::s
       directory_(std::move(directory)),
       name_(std::move(name)),
       directory_fd_(directory_fd),
-      buffer_(new char[BufferSize]) {
+      buffer_(take_buffer()) {
   next_ = buffer_.get();
   limit_ = next_ + BufferSize;
 }
@@ -195,6 +231,7 @@ StagedOutput::~StagedOutput() {
   forget_temporary();
   if (lock_fd_ >= 0) host.close(lock_fd_);
   host.close(directory_fd_);
+  give_back(std::move(buffer_));
 }
 
 void StagedOutput::forget_temporary() {

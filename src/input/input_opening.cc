@@ -28,7 +28,7 @@ std::unique_ptr<InputFile> open_input() {
   // A second reader of an input already open, which has no name to open it
   // by: the same file again, with a position of its own.
   if (State.Input && (State.InputDescriptor >= 0 || State.InputCopied)) request.reopened = State.Input.get();
-  HostPath out = host_path_for_output(State.VecOutPath);
+  HostPath out = output_host_path(State.VecOutPath);
   if (out.error.empty() && !out.path.empty()) request.copy_directory = directory_of(out.path);
   OpenedInput opened = open_input_file(request);
   if (opened.copied) State.InputCopied = true;

@@ -33,7 +33,7 @@ StagedOutput& vector_file() {
 }
 
 std::unique_ptr<StagedOutput> create_output(const std::string& path) {
-  HostPath host = host_path_for_output(path);
+  HostPath host = output_host_path(path);
   if (!host.error.empty()) not_created(path, host.error);
   std::string missing = missing_directory(path);
   if (!missing.empty()) not_created(path, "The directory " + missing + " does not exist");
@@ -58,8 +58,8 @@ std::optional<FileIdentity> named_input() {
 }  // namespace
 
 void Recover_Out_Files() {
-  HostPath vec = host_path_for_output(State.VecOutPath);
-  HostPath dvc = host_path_for_output(State.DvcOutPath);
+  HostPath vec = output_host_path(State.VecOutPath);
+  HostPath dvc = output_host_path(State.DvcOutPath);
   if (!vec.error.empty() || !dvc.error.empty() || vec.path.empty() || dvc.path.empty()) return;
   tell_lock_waits_with([](const std::string& notice) { console::error_message(notice); });
   std::string failure =

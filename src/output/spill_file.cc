@@ -13,7 +13,7 @@
 namespace {
 
 int unnamed_spill_file() {
-  HostPath out = host_path_for_output(State.VecOutPath);
+  HostPath out = output_host_path(State.VecOutPath);
   if (out.error.empty() && !out.path.empty()) {
     int fd = host_files().unnamed_file(directory_of(out.path).c_str());
     if (fd >= 0) return fd;

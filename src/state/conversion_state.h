@@ -9,7 +9,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "host/host_files.h"
 #include "host/input_file.h"
 #include "host/staged_output.h"
 #include "numbers/numbers.h"
@@ -71,6 +74,9 @@ struct ConversionState {
   // The input gave its data once (a pipe): `Input` reads a copy of it.
   bool InputCopied = false;
 
+  // The outputs' host paths, each found once a run (by output_host_path()):
+  // finding one looks several spellings of its name up in its directory.
+  std::vector<std::pair<std::string, HostPath>> OutputHostPaths;
   // Streams: each opened once and closed once.
   std::unique_ptr<InputFile> Input;
   std::unique_ptr<StagedOutput> VecOutput;
@@ -104,3 +110,9 @@ struct ConversionState {
 
 // The program-wide instance.
 extern ConversionState State;
+
+// The host path of the output named `dos_path` (VecOutPath or DvcOutPath),
+// as host_path_for_output() finds it, found once a run: the recovery of a
+// killed run's outputs, the input's copy, the staging and the spill file
+// all name the same file.
+HostPath output_host_path(const std::string& dos_path);
