@@ -29,6 +29,33 @@ std::uint64_t hash_of(std::string_view text) {
   return hash;
 }
 
+// `target` with a documentation file's extension replaced by its vector
+// file's, letter by letter in the case it has; any other name as it is.
+std::string pair_vector_name(const std::string& target) {
+  struct Extensions {
+    std::string_view documentation;
+    std::string_view vector;
+  };
+  constexpr Extensions Pairs[] = {{".dvc", ".vec"}, {".vdc", ".vct"}};
+  auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+  for (const Extensions& pair : Pairs) {
+    std::size_t size = pair.documentation.size();
+    if (target.size() <= size) continue;
+    std::size_t at = target.size() - size;
+    bool matches = true;
+    for (std::size_t i = 0; i < size && matches; ++i)
+      matches = lower(target[at + i]) == pair.documentation[i];
+    if (!matches) continue;
+    std::string name = target;
+    for (std::size_t i = 0; i < size; ++i) {
+      char ch = pair.vector[i];
+      name[at + i] = target[at + i] == lower(target[at + i]) ? ch : static_cast<char>(ch - 'a' + 'A');
+    }
+    return name;
+  }
+  return target;
+}
+
 }  // namespace
 
 std::string stem(const std::string& target) {
@@ -48,7 +75,7 @@ std::string stem(const std::string& target) {
 
 std::string record(const std::string& target) { return stem(target) + "~moves"; }
 std::string undo_mark(const std::string& target) { return stem(target) + "~undo~"; }
-std::string lock(const std::string& target) { return stem(target) + "~lock"; }
+std::string lock(const std::string& target) { return stem(pair_vector_name(target)) + "~lock"; }
 std::string named(const std::string& target) { return stem(target) + "~new"; }
 std::string backup(const std::string& target) { return stem(target) + "~old"; }
 

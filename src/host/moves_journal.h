@@ -29,6 +29,10 @@ std::string stem(const std::string& target);
 // The record of a pair's moves, beside the first target; the mark that
 // they are being undone; the lock of the name; an unnamed staged file once
 // named; the first target's backup. None is a staged file's random name.
+// A name locks under its pair's vector file: a documentation file's name
+// (.DVC, .vdc, in any case) under the vector file's beside it (.VEC,
+// .vct), so that a run takes one lock for a pair, and a run that writes
+// either name of a pair waits for one that writes the other.
 std::string record(const std::string& target);
 std::string undo_mark(const std::string& target);
 std::string lock(const std::string& target);

@@ -65,14 +65,16 @@ void NameLocks::unlock() {
 
 std::string NameLocks::lock(const std::vector<LockedName>& names) {
   HostFileCalls& host = host_files();
-  // Ordered by directory, then name; a name twice is locked once.
+  // Ordered by directory, then lock; a lock twice (a name given twice, or
+  // both names of a pair) is taken once, for the name given first.
   std::vector<std::pair<std::tuple<dev_t, ino_t, std::string>, const LockedName*>> order;
   for (const LockedName& name : names) {
     FileStatus info{};
     if (host.fstat(name.directory, &info) != 0) continue;
     order.emplace_back(std::tuple(info.st_dev, info.st_ino, hidden_names::lock(name.target)), &name);
   }
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   order.erase(std::unique(order.begin(), order.end(),
                           [](const auto& a, const auto& b) { return a.first == b.first; }),
               order.end());

@@ -125,8 +125,10 @@ const Case Cases[] = {
      ".OUT.VEC.kavlor-~moves stands in the way: it is a symbolic link"},
     {"a lock of the vector file's name", [](const Planting& p) { p.file(".OUT.VEC.kavlor-~lock", ""); }, 1,
      "OUT.VEC could not be locked: ./.OUT.VEC.kavlor-~lock stands in the way: it belongs to another user"},
-    {"a pipe at the lock's name", [](const Planting& p) { p.pipe(".OUT.DVC.kavlor-~lock"); }, 1,
-     "OUT.DVC could not be locked: ./.OUT.DVC.kavlor-~lock stands in the way"},
+    {"a pipe at the lock's name", [](const Planting& p) { p.pipe(".OUT.VEC.kavlor-~lock"); }, 1,
+     "OUT.VEC could not be locked: ./.OUT.VEC.kavlor-~lock stands in the way: it is not a regular file"},
+    {"a pipe where the documentation file's own lock would be, which its pair's stands for",
+     [](const Planting& p) { p.pipe(".OUT.DVC.kavlor-~lock"); }, 0, ""},
 };
 
 TEST(PlantedFiles, AreNeitherFollowedNorActedOnAndNothingOfRootsChanges) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_files.h"
@@ -229,6 +230,23 @@ TEST(HiddenNames, NeverCollideAndFitTheLongestName) {
     }
   }
   EXPECT_EQ(hidden_names::record("ROADS.VEC"), ".ROADS.VEC.kavlor-~moves");
+}
+
+// A pair's two names lock under one lock, the vector file's, in the case
+// the name has; a name of no pair under its own.
+TEST(HiddenNames, APairsNamesShareTheVectorFilesLock) {
+  for (const auto& [target, lock] :
+       std::vector<std::pair<std::string, std::string>>{{"ROADS.VEC", ".ROADS.VEC.kavlor-~lock"},
+                                                        {"ROADS.DVC", ".ROADS.VEC.kavlor-~lock"},
+                                                        {"roads.dvc", ".roads.vec.kavlor-~lock"},
+                                                        {"Roads.dVc", ".Roads.vEc.kavlor-~lock"},
+                                                        {"roads.vdc", ".roads.vct.kavlor-~lock"},
+                                                        {"ROADS.VDC", ".ROADS.VCT.kavlor-~lock"},
+                                                        {"ROADS.DVC.txt", ".ROADS.DVC.txt.kavlor-~lock"},
+                                                        {".DVC", "..DVC.kavlor-~lock"}})
+    EXPECT_EQ(hidden_names::lock(target), lock) << target;
+  const std::string long_name = std::string(250, 'a') + ".DVC";
+  EXPECT_EQ(hidden_names::lock(long_name), hidden_names::lock(std::string(250, 'a') + ".VEC"));
 }
 
 // A run into the pair `killed` is killed before each change of its final
