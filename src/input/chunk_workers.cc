@@ -55,6 +55,9 @@ void ChunkWorkers::start(unsigned threads, std::size_t spare_slots, std::size_t 
   std::size_t reserved = 0;
   try {
     for (unsigned n = 0; n < threads; ++n) {
+      if (n > 0 && Room(::operator new(RoomForAThread + ThreadStack + room_of_slot(chunk_bytes),
+                                       std::nothrow)) == nullptr)
+        break;
       std::size_t wanted = n + 1 + spare_slots;
       if (slots_.size() < wanted) slots_.resize(wanted);
       for (; reserved < wanted; ++reserved) reserve(slots_[reserved], chunk_bytes);

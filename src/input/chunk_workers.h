@@ -69,6 +69,12 @@ class ChunkWorkers {
   // rest of the run allocates: the main thread's buffers, a long line's
   // text or values held, records beyond what a slot keeps room for.
   static constexpr std::size_t RoomForTheRun = std::size_t{4} << 20;
+  // Address space that each thread after the first leaves free when it
+  // starts: the threads running take a little of their own (the
+  // allocator's, which has no heap of its own to give them under such a
+  // limit), which the room for the run, taken by the main thread, may not
+  // leave them.
+  static constexpr std::size_t RoomForAThread = std::size_t{1} << 20;
   // The stack of a thread, as the usual limit makes it.
   static constexpr std::size_t ThreadStack = std::size_t{8} << 20;
   // A record or an entry takes a dozen bytes of input at the least.
