@@ -128,27 +128,14 @@ class Reader {
 
   void skip_separators() {
     std::uint64_t line_ends = 0;
-    const char* p = pass_separators_by_words(p_, end_, line_ends);
-    if (end_ - p < 8)
-      for (; p != end_; ++p) {
-        CharClass c = class_of(*p);
-        if (c == CharClass::Field) break;
-        line_ends += c == CharClass::LineEnd;
-      }
-    p_ = p;
+    p_ = pass_separators(p_, end_, line_ends);
     s_.line += line_ends;
   }
 
-  void skip_blanks() {
-    while (p_ != end_ && class_of(*p_) == CharClass::Blank) ++p_;
-  }
+  void skip_blanks() { p_ = pass_blanks(p_, end_); }
 
   // The end of the field at the cursor.
-  const char* field_end() const {
-    const char* q = p_;
-    while (q != end_ && class_of(*q) == CharClass::Field) ++q;
-    return q;
-  }
+  const char* field_end() const { return pass_field(p_, end_); }
 
   // A field that reaches the end of a span that is not the last may go on
   // in the next: it is read there, unless it is too long in any case.

@@ -48,3 +48,29 @@ inline const char* pass_separators_by_words(const char* p, const char* end, std:
   }
   return p;
 }
+
+// The separators from `p` on, up to the first character of a field or
+// `end`, adding the line ends passed to `line_ends`.
+inline const char* pass_separators(const char* p, const char* end, std::uint64_t& line_ends) {
+  p = pass_separators_by_words(p, end, line_ends);
+  // With eight or more left, it stopped at a field.
+  if (end - p < 8)
+    for (; p != end; ++p) {
+      CharClass c = class_of(*p);
+      if (c == CharClass::Field) break;
+      line_ends += c == CharClass::LineEnd;
+    }
+  return p;
+}
+
+// The blanks from `p` on: where a field, a line end or `end` comes.
+inline const char* pass_blanks(const char* p, const char* end) {
+  while (p != end && class_of(*p) == CharClass::Blank) ++p;
+  return p;
+}
+
+// The end of the field at `p`: its first separator, line end or `end`.
+inline const char* pass_field(const char* p, const char* end) {
+  while (p != end && class_of(*p) == CharClass::Field) ++p;
+  return p;
+}
