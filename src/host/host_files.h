@@ -69,9 +69,6 @@ struct HostFileCalls {
   // descriptor, open for reading and writing; -1 with errno set where none
   // can be made there.
   std::function<int(const char* directory)> unnamed_file;
-  // A second descriptor for the file open on `fd`, reading it from its
-  // start with a position of its own.
-  std::function<int(int fd)> reopen;
   // A second descriptor sharing the position of `fd`.
   std::function<int(int fd)> duplicate;
   std::function<off_t(int fd, off_t offset, int whence)> seek;

@@ -11,6 +11,7 @@
 #include "host/host_files.h"
 #include "host/retry.h"
 #include "host/system.h"
+#include "numbers/char_classes.h"
 
 namespace {
 
@@ -25,78 +26,20 @@ constexpr std::size_t Slack = 16;
 
 }  // namespace
 
-InputFile::InputFile(int fd, std::string name, const FileStatus& info, std::string host_path, bool by_offset)
+InputFile::InputFile(int fd, std::string name, const FileStatus& info, std::string host_path)
     : fd_(fd),
       name_(std::move(name)),
       info_(info),
       host_path_(std::move(host_path)),
       byte_size_(info.st_size),
-      by_offset_(by_offset),
       buffer_(new char[BufferSize + Slack]),
       cursor_(buffer_.get()),
       end_(buffer_.get()) {}
 
 InputFile::~InputFile() { host_files().close(fd_); }
 
-void InputFile::skip_separators_near_end() {
-  for (;;) {
-    const char* p = cursor_;
-    for (; p != end_; ++p) {
-      CharClass c = class_of(*p);
-      if (c == CharClass::Field) break;
-      line_ += c == CharClass::LineEnd;
-    }
-    cursor_ = p;
-    if (p != end_ || !fill() || pass_buffered_separators()) return;
-  }
-}
-
-void InputFile::skip_blanks() {
-  for (;;) {
-    const char* p = cursor_;
-    while (p != end_ && class_of(*p) == CharClass::Blank) ++p;
-    cursor_ = p;
-    if (p != end_ || !fill()) return;
-  }
-}
-
-std::string_view InputFile::take_field(bool& whole) {
-  std::size_t length = 0;
-  for (;;) {
-    const char* p = cursor_ + length;
-    while (p != end_ && class_of(*p) == CharClass::Field) ++p;
-    length = static_cast<std::size_t>(p - cursor_);
-    if (length > MaxFieldLength) break;
-    if (p != end_ || !fill()) {
-      // A fill that found nothing more has still moved the field to the
-      // front of the buffer: the field ends `length` on from the cursor.
-      whole = true;
-      std::string_view field(cursor_, length);
-      cursor_ += length;
-      return field;
-    }
-  }
-  whole = false;
-  std::string_view field(cursor_, MaxFieldLength);
-  cursor_ += MaxFieldLength;
-  return field;
-}
-
 void InputFile::fill_ahead(std::size_t count) {
   while (static_cast<std::size_t>(end_ - cursor_) < count && fill()) {
-  }
-}
-
-void InputFile::pass_over_line() {
-  for (;;) {
-    const void* line_end = std::memchr(cursor_, '\n', static_cast<std::size_t>(end_ - cursor_));
-    if (line_end != nullptr) {
-      cursor_ = static_cast<const char*>(line_end) + 1;
-      ++line_;
-      return;
-    }
-    cursor_ = end_;
-    if (!fill()) return;
   }
 }
 
@@ -125,14 +68,10 @@ bool InputFile::fill(const char* keep) {
   while (!input_ended_ && end_ == front + kept && kept < BufferSize) {
     char* data = front + kept;
     std::size_t wanted = std::min(ReadSize, BufferSize - kept);
-    ssize_t count = retry_interrupted([&] {
-      return by_offset_ ? host_files().pread(fd_, data, wanted, read_offset_)
-                        : host_files().read(fd_, data, wanted);
-    });
+    ssize_t count = retry_interrupted([&] { return host_files().read(fd_, data, wanted); });
     if (count < 0) {
       fail_at(line_, std::string("the input cannot be read on from here: ") + error_text(errno));
     }
-    read_offset_ += count;
     if (count == 0) input_ended_ = true;
     end_ += decode(data, static_cast<std::size_t>(count));
   }

@@ -2,21 +2,17 @@
 // Ctrl-Z ends the input. A CR is a blank wherever it stands (before an LF
 // it is a blank before the line end), so the bytes are read as they are,
 // with no copying. The readers take it span by span, each ending at a line
-// end; the input opening moves over its start field by field, with line
-// ends counted as they pass.
+// end; the input opening looks ahead at its start, and may read it through
+// in spans and come back to it.
 #pragma once
 
-#include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "host/host_files.h"
-#include "numbers/char_classes.h"
 
 // The Ctrl-Z that ends a DOS text file's input, and the UTF-8 byte-order
 // mark that the editors of some systems put in front of the text.
@@ -25,16 +21,14 @@ inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 class InputFile {
  public:
-  // Fields longer than this are not taken in one piece (no number is).
+  // Fields longer than this are not read as one (no number is); ahead()
+  // shows this much at most.
   static constexpr std::size_t MaxFieldLength = 64 * 1024;
 
   // Takes over `fd`, an open regular file described by `info`; `name` stands
   // for it in messages. `host_path` is the path it was opened by, empty
   // when it was not opened by one (standard input, a copy of a pipe).
-  // `by_offset`: `fd` shares its position with another reader's, so it is
-  // read by offsets from the file's start, and its position left alone.
-  InputFile(int fd, std::string name, const FileStatus& info, std::string host_path = {},
-            bool by_offset = false);
+  InputFile(int fd, std::string name, const FileStatus& info, std::string host_path = {});
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -70,21 +64,6 @@ class InputFile {
     line_ += line_ends;
   }
 
-  // Moves over blanks, tabs, vertical tabs, form feeds, commas and line ends.
-  // Inline: the readers call it for every number.
-  void skip_separators() {
-    if (!pass_buffered_separators()) skip_separators_near_end();
-  }
-  // The same, but stops at a line end.
-  void skip_blanks();
-  // No character left.
-  bool at_end() { return cursor_ == end_ && !fill(); }
-  // A line end or the end of the input comes next.
-  bool at_line_end() { return at_end() || *cursor_ == '\n'; }
-  // The characters up to the next separator, line end or end of input, and
-  // moves behind them. A field longer than MaxFieldLength comes back cut to
-  // that length, with `whole` false; the rest of it stays unread.
-  std::string_view take_field(bool& whole);
   // The next `count` characters, or all that are left if fewer; the cursor
   // does not move. `count` is at most MaxFieldLength.
   std::string_view ahead(std::size_t count) {
@@ -95,10 +74,9 @@ class InputFile {
   // Moves over `count` characters of what ahead() has shown, none a line
   // end.
   void advance(std::size_t count) { cursor_ += count; }
-  // Moves behind the next line end, or to the end of the input.
-  void pass_over_line();
   // Goes on from byte `offset` of the file, the start of line `line`, with
-  // nothing buffered: after others have read the file up to there.
+  // nothing buffered: after others have read the file up to there, or back
+  // at its start after a look through it.
   void resume_at(std::int64_t offset, std::uint64_t line);
   // At the start of the input: moves over a byte-order mark.
   void pass_byte_order_mark() {
@@ -111,18 +89,6 @@ class InputFile {
   bool fill(const char* keep);
   bool fill() { return fill(cursor_); }
   void fill_ahead(std::size_t count);
-  // Moves over separators while eight characters or more are buffered
-  // ahead; the blanks that pad the columns of most files go eight at a
-  // time. True when a field starts at the cursor.
-  bool pass_buffered_separators() {
-    std::uint64_t line_ends = 0;
-    const char* p = pass_separators_by_words(cursor_, end_, line_ends);
-    cursor_ = p;
-    line_ += line_ends;
-    return p != end_ && class_of(*p) == CharClass::Field;
-  }
-  // skip_separators() over the last few buffered characters and on.
-  void skip_separators_near_end();
   // The `count` bytes just read at `data`: as many as stand before a
   // Ctrl-Z, which ends the input.
   std::size_t decode(const char* data, std::size_t count);
@@ -132,9 +98,6 @@ class InputFile {
   FileStatus info_;
   std::string host_path_;
   off_t byte_size_;
-  bool by_offset_;
-  // The file's bytes read so far, where they are read by offsets.
-  off_t read_offset_ = 0;
 
   std::unique_ptr<char[]> buffer_;
   const char* cursor_;

@@ -173,7 +173,7 @@ int copy_of(int source, const InputRequest& request) {
 // The input named on the command line was not opened: which of the names
 // it is, for arguments given the wrong way round, is said behind the reason.
 [[noreturn]] void not_opened(const InputRequest& request, const std::string& reason) {
-  bool named = request.descriptor < 0 && request.reopened == nullptr;
+  bool named = request.descriptor < 0;
   fail_not_opened(request.shown, named ? reason + " (the input)" : reason, false);
 }
 
@@ -199,8 +199,6 @@ int open_described(const std::string& path, int flags, FileStatus& info, const I
 // The descriptor of the input, open for reading, its description, and the
 // host path it was opened by.
 int open_descriptor(const InputRequest& request, FileStatus& info, std::string& host_path) {
-  if (request.reopened != nullptr)
-    return described(host_files().reopen(request.reopened->descriptor()), info, request);
   if (request.descriptor >= 0) {
     // Standard input itself stays open for the console.
     return described(host_files().duplicate(request.descriptor), info, request);
@@ -226,8 +224,7 @@ OpenedInput open_input_file(const InputRequest& request) {
   int fd = open_descriptor(request, info, host_path);
   // Standard input read on from where a script left it is read as a copy
   // too, so that its end is found where its reading starts.
-  bool moved_on = request.descriptor >= 0 && request.reopened == nullptr && S_ISREG(info.st_mode) &&
-                  host_files().seek(fd, 0, SEEK_CUR) > 0;
+  bool moved_on = request.descriptor >= 0 && S_ISREG(info.st_mode) && host_files().seek(fd, 0, SEEK_CUR) > 0;
   bool copied = false;
   if (read_once(info.st_mode) || moved_on) {
     fd = copy_of(fd, request);
@@ -246,9 +243,7 @@ OpenedInput open_input_file(const InputRequest& request) {
                              : not_regular_reason(info.st_mode);
     not_opened(request, reason);
   }
-  // A second reader's descriptor may share the first one's position.
-  bool by_offset = request.reopened != nullptr;
-  return {std::make_unique<InputFile>(fd, request.shown, info, host_path, by_offset), copied};
+  return {std::make_unique<InputFile>(fd, request.shown, info, host_path), copied};
 }
 
 std::string input_problem(const std::string& name) {

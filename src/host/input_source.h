@@ -1,5 +1,5 @@
-// Opening the input for reading: a file by its name, standard input, or a
-// second reader of an input already open. An input that gives its data once
+// Opening the input for reading: a file by its name, or standard input. An
+// input that gives its data once
 // (a pipe, a FIFO, a socket) is first copied whole into an unnamed file,
 // beside the outputs, or in the temporary directory when that disk is full,
 // since the kind of an input is told from its end.
@@ -16,9 +16,6 @@ struct InputRequest {
   // Read from this open descriptor (standard input), not opened by name;
   // -1 otherwise. It stays open.
   int descriptor = -1;
-  // A second reader, with a position of its own, of this input, which has
-  // no name to open it by; null otherwise.
-  const InputFile* reopened = nullptr;
   // Where a copy goes first: the outputs' directory, or empty.
   std::string copy_directory;
 };

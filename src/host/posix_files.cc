@@ -1,8 +1,7 @@
 // The host's file calls on a POSIX system. The portable calls serve every
 // such system; where the build has the Linux-only ones (KAVLOR_LINUX_CALLS)
-// an unnamed file, a second reader of an open file and the early write-back
-// use them, and the portable forms stay for the `posix` build, which is
-// what macOS and the BSDs get.
+// an unnamed file and the early write-back use them, and the portable
+// forms stay for the `posix` build, which is what macOS and the BSDs get.
 #include <dirent.h>
 #include <limits.h>
 #include <poll.h>
@@ -42,18 +41,6 @@ int linux_unnamed_file(const char* directory) {
   int fd = ::open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   return fd >= 0 ? fd : portable_unnamed_file(directory);
 }
-
-// The entry of the open file under /proc is a name for it that opens it
-// anew, with a position of its own.
-int linux_reopen(int fd) {
-  std::string open_file = "/proc/self/fd/" + std::to_string(fd);
-  return ::open(open_file.c_str(), O_RDONLY | O_CLOEXEC);
-}
-#else
-// A file open without a name it can be found by again: a duplicate shares
-// its position, so the reader of the duplicate keeps its own (InputFile
-// reads such a descriptor by offsets).
-int portable_reopen(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 #endif
 
 bool free_space(int fd, const char* path, std::uint64_t& bytes) {
@@ -130,10 +117,8 @@ HostFileCalls real_host_files() {
   calls.flock = [](int fd, int operation) { return ::flock(fd, operation); };
 #ifdef KAVLOR_LINUX_CALLS
   calls.unnamed_file = linux_unnamed_file;
-  calls.reopen = linux_reopen;
 #else
   calls.unnamed_file = portable_unnamed_file;
-  calls.reopen = portable_reopen;
 #endif
   calls.duplicate = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
   calls.seek = [](int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); };

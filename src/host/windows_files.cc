@@ -377,10 +377,9 @@ int unnamed_file(const char* directory) {
   return -1;
 }
 
-// A second handle for the same open file. Reads by this file's descriptors
-// go by their own positions, so the copy reads from its start whatever the
-// first one does; `same_position` starts it where the first one stands.
-int second_descriptor(int fd, bool same_position) {
+// A second handle for the same open file, which starts where the first one
+// stands. Reads by this file's descriptors go by their own positions.
+int second_descriptor(int fd) {
   Descriptor* descriptor = descriptor_of(fd);
   if (descriptor == nullptr) return -1;
   HANDLE copy = INVALID_HANDLE_VALUE;
@@ -388,7 +387,7 @@ int second_descriptor(int fd, bool same_position) {
   if (!DuplicateHandle(process, descriptor->handle, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
     return fail_with_last_error();
   int second = add_descriptor(copy, descriptor->path);
-  if (same_position) descriptor_of(second)->position = descriptor->position;
+  descriptor_of(second)->position = descriptor->position;
   return second;
 }
 
@@ -538,8 +537,7 @@ HostFileCalls real_host_files() {
   calls.fchown = [](int, uid_t, gid_t) { return 0; };
   calls.flock = lock;
   calls.unnamed_file = unnamed_file;
-  calls.reopen = [](int fd) { return second_descriptor(fd, false); };
-  calls.duplicate = [](int fd) { return second_descriptor(fd, true); };
+  calls.duplicate = second_descriptor;
   calls.seek = seek;
   // Reads of a pipe wait for their bytes here.
   calls.wait_readable = [](int) { return 0; };

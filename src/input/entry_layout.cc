@@ -6,10 +6,31 @@
 #include <string>
 
 #include "host/host_files.h"
-#include "input/kind_detection.h"
+#include "numbers/char_classes.h"
 #include "numbers/numbers.h"
 
 namespace {
+
+// The fields of `text` as the grammar splits them: take(field, line ends
+// in front of it) for each, while it returns true. Returns the line ends
+// behind the last field taken.
+template <typename Take>
+std::uint64_t for_each_field(std::string_view text, Take take) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
+    std::uint64_t line_ends = 0;
+    p = pass_separators(p, end, line_ends);
+    if (p == end) return line_ends;
+    const char* field_end = pass_field(p, end);
+    if (!take(std::string_view(p, static_cast<std::size_t>(field_end - p)), line_ends)) return 0;
+    p = field_end;
+  }
+}
+
+bool is_number(std::string_view field, double& value) {
+  return field.size() <= InputFile::MaxFieldLength && parse_coordinate(field, value) == NumberStatus::Ok;
+}
 
 // One line of the look-ahead as the layout sees it.
 struct LineShape {
@@ -19,58 +40,55 @@ struct LineShape {
   bool other = false;       // a field that begins with E after the first: no number
 };
 
-bool is_separator(char c) { return class_of(c) == CharClass::Blank; }
-
 LineShape shape_of(std::string_view line) {
   LineShape shape;
-  for (auto at = std::find_if_not(line.begin(), line.end(), is_separator); at != line.end();
-       at = std::find_if_not(at, line.end(), is_separator)) {
-    auto field_end = std::find_if(at, line.end(), is_separator);
-    if (shape.blank && spells_end(std::string_view(&*at, std::min<std::size_t>(3, field_end - at)))) {
+  for_each_field(line, [&](std::string_view field, std::uint64_t) {
+    if (shape.blank && spells_end(field)) {
       shape.end_marker = true;
       shape.blank = false;
-      return shape;
+      return false;
     }
     shape.blank = false;
     // No number begins with E: an END marker after numbers on the line.
-    if (*at == 'E' || *at == 'e') shape.other = true;
+    if (field[0] == 'E' || field[0] == 'e') shape.other = true;
     ++shape.numbers;
-    at = field_end;
-  }
+    return true;
+  });
   return shape;
 }
 
-// The complete lines of `text`, one after another.
+// The shapes of the lines of `text`, one after another (its last line too,
+// though no line end follows it).
 class Lines {
  public:
-  Lines(std::string_view text, bool whole_input) : rest_(text), whole_input_(whole_input) {}
-  bool next(std::string_view& line) {
-    std::size_t line_end = rest_.find('\n');
-    if (line_end == std::string_view::npos) {
-      if (!whole_input_ || rest_.empty()) return false;
-      line = rest_;
-      rest_ = {};
-      return true;
-    }
-    line = rest_.substr(0, line_end);
-    rest_.remove_prefix(line_end + 1);
+  explicit Lines(std::string_view text) : rest_(text) {}
+  bool next(LineShape& shape) {
+    if (rest_.empty()) return false;
+    std::size_t line_end = std::min(rest_.find('\n'), rest_.size());
+    shape = shape_of(rest_.substr(0, line_end));
+    rest_.remove_prefix(std::min(line_end + 1, rest_.size()));
     return true;
   }
 
  private:
   std::string_view rest_;
-  bool whole_input_;
 };
 
-}  // namespace
+enum class EntryShape {
+  Points,    // one entry a line: "ID X Y Z"
+  Lines,     // the ID alone on its line, then a line "X Y Z" a vertex
+  Polygons,  // the same, the ID line holding the ID and its label point or the ID alone
+};
 
-bool has_3d_layout(std::string_view text, bool whole_input, EntryShape shape) {
-  Lines lines(text, whole_input);
+// Whether the lines of `text` that are not blank, up to LayoutLines of them
+// and up to the first END of a point list or the final END, all keep to
+// the 3D layout of `shape`, and one entry at least does.
+bool has_3d_layout(std::string_view text, EntryShape shape) {
+  Lines lines(text);
   bool expect_id = true;  // lines and polygons: an ID line comes next
   bool entry_seen = false;
   int looked_at = 0;
-  for (std::string_view text_line; looked_at < LayoutLines && lines.next(text_line);) {
-    LineShape line = shape_of(text_line);
+  for (LineShape line; looked_at < LayoutLines && lines.next(line);) {
     if (line.blank) continue;
     ++looked_at;
     if (line.other) return false;
@@ -93,11 +111,13 @@ bool has_3d_layout(std::string_view text, bool whole_input, EntryShape shape) {
   return entry_seen;
 }
 
-bool starts_like_a_line(std::string_view text, bool whole_input) {
-  Lines lines(text, whole_input);
+// Whether the first line of `text` that is not blank holds one number or
+// three, and the next two: the start of a line or a polygon, which a point
+// file's first lines hardly ever are.
+bool starts_like_a_line(std::string_view text) {
+  Lines lines(text);
   int looked_at = 0;
-  for (std::string_view text_line; lines.next(text_line);) {
-    LineShape line = shape_of(text_line);
+  for (LineShape line; lines.next(line);) {
     if (line.blank) continue;
     if (line.end_marker || line.other) return false;
     if (looked_at++ == 0) {
@@ -109,36 +129,207 @@ bool starts_like_a_line(std::string_view text, bool whole_input) {
   return false;
 }
 
-bool first_line_holds_three_numbers(std::string_view text, bool whole_input) {
-  Lines lines(text, whole_input);
-  for (std::string_view text_line; lines.next(text_line);) {
-    LineShape line = shape_of(text_line);
+// Whether the first line of `text` that is not blank holds exactly three
+// numbers: the ID line of a polygon with its label point (or the ID line of
+// a line that holds its first vertex too).
+bool first_line_holds_three_numbers(std::string_view text) {
+  Lines lines(text);
+  for (LineShape line; lines.next(line);) {
     if (line.blank) continue;
     return !line.end_marker && !line.other && line.numbers == 3;
   }
   return false;
 }
 
-namespace {
+// The answer to `question` from `text`, the start of the input up to a
+// line end (`whole_input`: all of it), unless given already; none when the
+// text ends before it is known.
+std::optional<EntryFinding> finding_of(EntryQuestion question, bool three_d, std::string_view text,
+                                       bool whole_input, const GivenLayout& given) {
+  if (given.found) return given.found;
+  EntryCheck check(question, three_d);
+  check.read(text, whole_input);
+  if (!check.settled()) return std::nullopt;
+  return check.finding();
+}
 
-// The numbers on the rest of the input's line, or -1 when a field there is
-// no number; the input then stands at the line's end.
-int numbers_on_line(InputFile& input) {
-  int numbers = 0;
-  for (;;) {
-    input.skip_blanks();
-    if (input.at_line_end()) return numbers;
-    bool whole = true;
-    double value = 0;
-    if (parse_coordinate(input.take_field(whole), value) != NumberStatus::Ok || !whole) return -1;
-    ++numbers;
+}  // namespace
+
+LayoutDecision decide_layout(std::string_view start, bool whole_input, const GivenLayout& given) {
+  // Only whole lines tell: the last one the look-ahead cuts is left out.
+  std::string_view text = whole_input ? start : start.substr(0, start.rfind('\n') + 1);
+  auto three_d = [&](EntryShape shape) {
+    return given.three_d ? *given.three_d : has_3d_layout(text, shape);
+  };
+  LayoutDecision decision;
+  entries::Layout& layout = decision.layout;
+  layout.lines = given.kind ? *given.kind != InputKind::Points : given.tail_lines;
+  if (!layout.lines) {
+    layout.three_d = three_d(EntryShape::Points);
+    if (given.kind || !starts_like_a_line(text)) return decision;
+    auto found = finding_of(EntryQuestion::EntriesAreLines, false, text, whole_input, given);
+    if (!found)
+      decision.ask = EntryQuestion::EntriesAreLines;
+    else if (found->holds)
+      decision.lost_final_end = found;
+    return decision;
   }
+  if (given.kind) {
+    layout.polygons = *given.kind == InputKind::Polygons;
+    layout.three_d = three_d(layout.polygons ? EntryShape::Polygons : EntryShape::Lines);
+    return decision;
+  }
+  if (first_line_holds_three_numbers(text)) {
+    bool polygons_3d = three_d(EntryShape::Polygons);
+    auto found = finding_of(EntryQuestion::FirstEntryIsPolygon, polygons_3d, text, whole_input, given);
+    if (!found) {
+      decision.ask = EntryQuestion::FirstEntryIsPolygon;
+      decision.ask_three_d = polygons_3d;
+      return decision;
+    }
+    if (found->holds) {
+      layout.polygons = true;
+      layout.three_d = polygons_3d;
+      return decision;
+    }
+  }
+  layout.three_d = three_d(EntryShape::Lines);
+  return decision;
 }
 
-// A field of the input as a coordinate, if it is one.
-bool coordinate_of(std::string_view field, double& value) {
-  return parse_coordinate(field, value) == NumberStatus::Ok;
+void EntryCheck::read(std::string_view text, bool last) {
+  if (settled_) return;
+  std::uint64_t line_ends_behind =
+      for_each_field(text, [&](std::string_view field, std::uint64_t line_ends_before) {
+        take(field, line_ends_before);
+        return !settled_;
+      });
+  line_ends_ += line_ends_behind;
+  // The next text's first field stands on a line of its own.
+  if (line_ends_behind != 0) line_end_behind_ = true;
+  if (last && !settled_) finish();
 }
+
+void EntryCheck::take(std::string_view field, std::uint64_t line_ends_before) {
+  line_ends_ += line_ends_before;
+  const bool after_line_end = line_ends_before != 0 || line_end_behind_;
+  line_end_behind_ = false;
+  if (question_ == EntryQuestion::FirstEntryIsPolygon)
+    take_polygon_field(field, after_line_end);
+  else
+    take_lines_field(field, after_line_end);
+}
+
+void EntryCheck::finish() {
+  if (question_ == EntryQuestion::EntriesAreLines) {
+    if (line_fields_ > 0) end_lines_line();
+    if (!settled_) settle(!in_vertices_ && entries_ > 0);
+    return;
+  }
+  // The input ends inside the first entry.
+  settle(false);
+}
+
+void EntryCheck::take_polygon_field(std::string_view field, bool after_line_end) {
+  if (!in_ring_) {
+    if (!after_line_end || line_fields_ == 0) {
+      // The ID line: the ID and the label point, and nothing more. A field
+      // too long to be a number counts as one for every MaxFieldLength
+      // characters, as many as a reader that takes that many at a time
+      // would find.
+      for (std::size_t at = 0; at == 0 || at < field.size(); at += InputFile::MaxFieldLength) {
+        if (line_fields_ == 3) return settle(false);
+        if (line_fields_ > 0) {
+          std::string_view piece = field.substr(at, InputFile::MaxFieldLength);
+          label_is_number_[line_fields_ - 1] =
+              parse_coordinate(piece, label_[line_fields_ - 1]) == NumberStatus::Ok;
+        }
+        ++line_fields_;
+      }
+      return;
+    }
+    if (line_fields_ != 3) return settle(false);
+    in_ring_ = true;
+  }
+  // The vertices up to the closing END.
+  if (number_ == 0) {
+    if (vertex_just_read_ && !after_line_end) one_a_line_ = false;
+    vertex_just_read_ = false;
+    if (spells_end(field)) return settle(ring_is_polygon());
+  } else if (after_line_end) {
+    one_a_line_ = false;
+  }
+  take_vertex_number(field);
+}
+
+void EntryCheck::take_vertex_number(std::string_view field) {
+  if (field.size() > InputFile::MaxFieldLength) return settle(false);
+  // Only the first vertex and the last count: of the others, and of every
+  // Z, the fields are passed over.
+  if (number_ < 2) {
+    double value = 0;
+    bool number = parse_coordinate(field, value) == NumberStatus::Ok;
+    if (vertices_ == 0) {
+      if (!number) return settle(false);
+      first_[number_] = value;
+    }
+    last_is_number_[number_] = number;
+    last_[number_] = value;
+  }
+  if (++number_ < (three_d_ ? 3 : 2)) return;
+  number_ = 0;
+  ++vertices_;
+  vertex_just_read_ = true;
+}
+
+bool EntryCheck::ring_is_polygon() const {
+  if (!last_is_number_[0] || !last_is_number_[1]) return false;
+  // A closed ring behind the ID line.
+  if (last_[0] == first_[0] && last_[1] == first_[1]) return vertices_ >= 4;
+  // A ring that does not close, as the export writes one: at least three
+  // vertices, one a line. Unless the point on the ID line closes them: a
+  // closed line whose first vertex stands on its ID line.
+  if (vertices_ < 3 || !one_a_line_ || !label_is_number_[0] || !label_is_number_[1]) return false;
+  return last_[0] != label_[0] || last_[1] != label_[1];
+}
+
+void EntryCheck::take_lines_field(std::string_view field, bool after_line_end) {
+  if (after_line_end && line_fields_ > 0) end_lines_line();
+  if (settled_) return;
+  if (line_fields_ == 0 && in_vertices_ && spells_end(field)) {
+    // A closing END: the rest of its line is passed over.
+    if (vertex_lines_ < 2) return settle(false);
+    in_vertices_ = false;
+    in_end_line_ = true;
+    ++entries_;
+    line_fields_ = 1;
+    return;
+  }
+  if (in_end_line_) return;
+  double value = 0;
+  if (!is_number(field, value)) return settle(false);
+  ++line_fields_;
+}
+
+void EntryCheck::end_lines_line() {
+  const int fields = line_fields_;
+  line_fields_ = 0;
+  if (in_end_line_) {
+    in_end_line_ = false;
+    return;
+  }
+  if (!in_vertices_) {
+    // An ID line: the ID, and a label point or not.
+    if (fields != 1 && fields != 3) return settle(false);
+    in_vertices_ = true;
+    vertex_lines_ = 0;
+    return;
+  }
+  if (fields != 2) return settle(false);
+  ++vertex_lines_;
+}
+
+namespace {
 
 // Digits, one comma, digits, with an optional sign: "0,5".
 bool has_decimal_comma(std::string_view field) {
@@ -192,81 +383,4 @@ std::optional<DecimalComma> decimal_comma_up_to(const InputFile& input, std::uin
     text.remove_prefix(end + 1);
   }
   return std::nullopt;
-}
-
-bool first_entry_is_polygon(InputFile& input, bool three_d) {
-  // The ID line: the ID and the label point, and nothing more.
-  input.skip_separators();
-  std::string label[2];
-  for (int field = 0; field < 3; ++field) {
-    input.skip_blanks();
-    if (input.at_line_end()) return false;
-    bool whole = true;
-    std::string_view text = input.take_field(whole);
-    if (field > 0) label[field - 1].assign(text);
-  }
-  input.skip_blanks();
-  if (!input.at_line_end()) return false;
-  // The vertices up to the closing END. Only the first and the last are
-  // made values; of the others their fields are passed over.
-  const std::size_t numbers_a_vertex = three_d ? 3 : 2;
-  double first[2] = {0, 0};
-  std::string last[2];
-  std::size_t vertices = 0;
-  bool one_a_line = true;  // each vertex alone on its line
-  for (;;) {
-    input.skip_separators();
-    if (input.at_end()) return false;
-    if (spells_end(input.ahead(3))) break;
-    for (std::size_t number = 0; number < numbers_a_vertex; ++number) {
-      if (number > 0) {
-        input.skip_blanks();
-        if (input.at_line_end()) one_a_line = false;
-        input.skip_separators();
-      }
-      if (input.at_end()) return false;
-      bool whole = true;
-      std::string_view field = input.take_field(whole);
-      if (!whole) return false;
-      if (number >= 2) continue;
-      if (vertices == 0 && !coordinate_of(field, first[number])) return false;
-      last[number].assign(field);
-    }
-    input.skip_blanks();
-    if (!input.at_line_end()) one_a_line = false;
-    ++vertices;
-  }
-  double last_x = 0;
-  double last_y = 0;
-  if (!coordinate_of(last[0], last_x) || !coordinate_of(last[1], last_y)) return false;
-  // A closed ring behind the ID line.
-  if (last_x == first[0] && last_y == first[1]) return vertices >= 4;
-  // A ring that does not close, as the export writes one: at least three
-  // vertices, one a line. Unless the point on the ID line closes them: a
-  // closed line whose first vertex stands on its ID line.
-  double label_x = 0;
-  double label_y = 0;
-  if (vertices < 3 || !one_a_line || !coordinate_of(label[0], label_x) || !coordinate_of(label[1], label_y))
-    return false;
-  return last_x != label_x || last_y != label_y;
-}
-
-bool entries_are_lines(InputFile& input) {
-  input.skip_separators();
-  do {
-    int id_line = numbers_on_line(input);
-    if (id_line != 1 && id_line != 3) return false;
-    int vertex_lines = 0;
-    for (;;) {
-      input.skip_separators();
-      if (input.at_end()) return false;
-      if (spells_end(input.ahead(3))) break;
-      if (numbers_on_line(input) != 2) return false;
-      ++vertex_lines;
-    }
-    if (vertex_lines < 2) return false;
-    input.pass_over_line();
-    input.skip_separators();
-  } while (!input.at_end());
-  return true;
 }

@@ -18,6 +18,7 @@
 #include "input/chunk_workers.h"
 #include "input/entry_layout.h"
 #include "input/pending_line.h"
+#include "numbers/char_classes.h"
 #include "numbers/vector_records.h"
 #include "output/bounds.h"
 #include "output/output_files.h"

@@ -25,9 +25,6 @@ std::unique_ptr<InputFile> open_input() {
   InputRequest request;
   request.shown = State.InPath;
   request.descriptor = State.InputDescriptor;
-  // A second reader of an input already open, which has no name to open it
-  // by: the same file again, with a position of its own.
-  if (State.Input && (State.InputDescriptor >= 0 || State.InputCopied)) request.reopened = State.Input.get();
   HostPath out = output_host_path(State.VecOutPath);
   if (out.error.empty() && !out.path.empty()) request.copy_directory = directory_of(out.path);
   OpenedInput opened = open_input_file(request);
@@ -90,53 +87,51 @@ std::string no_ungenerate_file(InputFile& input) {
                       State.InPath + ": End of File reached...exiting program (" + reason + ")");
 }
 
-// A second reader of the input from its start, for a look at its first
-// entries that leaves the input where it stands.
-std::unique_ptr<InputFile> second_reader() {
-  std::unique_ptr<InputFile> copy = open_input();
-  if (copy->device() != State.Input->device() || copy->inode() != State.Input->inode())
-    fail(State.InPath + ": the file was replaced while it was being opened");
-  copy->pass_byte_order_mark();
-  return copy;
+// The answer to `question` from the whole input, read from its start,
+// where it stands, to where the answer is known; then back to its start.
+EntryFinding finding_of_whole_input(InputFile& input, EntryQuestion question, bool three_d) {
+  EntryCheck check(question, three_d);
+  for (bool last = false; !last && !check.settled();) {
+    std::string_view span = input.next_span(last);
+    check.read(span, last);
+    input.pass(span.size(), static_cast<std::uint64_t>(std::count(span.begin(), span.end(), '\n')));
+  }
+  input.resume_at(0, 1);
+  input.pass_byte_order_mark();
+  return check.finding();
 }
 
-// How the entries are to be read, from the input's start, where it stands:
-// State.Polygons and State.ThreeD, unless the command line gave them.
-// Whether a line file holds polygons takes its whole first entry, which is
-// read on a copy of the input opened for the purpose, so that the input
-// itself stays at its start; so does whether a point file is a line file
-// that lost its final END, which is refused.
-void decide_layout(char kind) {
+// How the entries are to be read, from the input's start, where it stands
+// and stays: the kind `kind` from the tail or the command line, and what
+// the first entries tell. The look-ahead tells, but for the rare first
+// entry that goes on behind it, and a point file laid out as lines there,
+// which the whole input is read for. A point file that is a line file
+// without its final END is refused.
+entries::Layout layout_of_input(char kind) {
   InputFile& input = *State.Input;
-  std::string_view start = input.ahead(InputFile::MaxFieldLength);
-  bool whole_input = start.size() < InputFile::MaxFieldLength;
-  auto three_d = [&](EntryShape shape) {
-    return State.Options.three_d ? *State.Options.three_d : has_3d_layout(start, whole_input, shape);
-  };
-  if (kind == 'P') {
-    if (!State.Options.kind && starts_like_a_line(start, whole_input)) {
-      std::unique_ptr<InputFile> copy = second_reader();
-      if (entries_are_lines(*copy))
-        fail_at(input.name(), copy->line(), "the final END", "the end of the input", entries::LineFileHint);
-    }
-    State.ThreeD = three_d(EntryShape::Points);
-    return;
+  GivenLayout given;
+  given.tail_lines = kind == 'L';
+  given.kind = State.Options.kind;
+  given.three_d = State.Options.three_d;
+  std::string_view start = input.ahead(LayoutLookAhead);
+  LayoutDecision decision = decide_layout(start, start.size() < LayoutLookAhead, given);
+  if (decision.ask != EntryQuestion::None) {
+    given.found = finding_of_whole_input(input, decision.ask, decision.ask_three_d);
+    start = input.ahead(LayoutLookAhead);
+    decision = decide_layout(start, start.size() < LayoutLookAhead, given);
   }
-  if (State.Options.kind) {
-    State.Polygons = *State.Options.kind == InputKind::Polygons;
-    State.ThreeD = three_d(State.Polygons ? EntryShape::Polygons : EntryShape::Lines);
-    return;
-  }
-  if (first_line_holds_three_numbers(start, whole_input)) {
-    bool polygons_3d = three_d(EntryShape::Polygons);
-    std::unique_ptr<InputFile> copy = second_reader();
-    if (first_entry_is_polygon(*copy, polygons_3d)) {
-      State.Polygons = true;
-      State.ThreeD = polygons_3d;
-      return;
-    }
-  }
-  State.ThreeD = three_d(EntryShape::Lines);
+  if (decision.lost_final_end)
+    fail_at(input.name(), decision.lost_final_end->last_line, "the final END", "the end of the input",
+            entries::LineFileHint);
+  return decision.layout;
+}
+
+// The one place the layout becomes the run's: the kind, and how its
+// entries are read.
+void take_layout(const entries::Layout& layout) {
+  State.File_ID = layout.lines ? 'L' : 'P';
+  State.Polygons = layout.polygons;
+  State.ThreeD = layout.three_d;
 }
 
 // The kind the command line names, or the kind the input's last lines tell:
@@ -146,9 +141,9 @@ DetectedKind input_kind() {
   return detect_kind(State.Input->descriptor(), State.Input->byte_size(), State.InPath);
 }
 
-const char* processing_text(char kind) {
-  if (kind == 'P') return "Processing point file... ";
-  return State.Polygons ? "Processing polygon file... " : "Processing line file... ";
+const char* processing_text(const entries::Layout& layout) {
+  if (!layout.lines) return "Processing point file... ";
+  return layout.polygons ? "Processing polygon file... " : "Processing line file... ";
 }
 
 }  // namespace
@@ -163,9 +158,9 @@ void Open_In_File() {
   console::textcolor(console::Red);
   console::textbackground(console::LightGray);
   if (kind == 0) refuse_tail(detected.beyond_limit);
-  decide_layout(kind);
-  console::cprintf("%s", processing_text(kind));
+  entries::Layout layout = layout_of_input(kind);
+  console::cprintf("%s", processing_text(layout));
   console::delay(2000);
-  State.File_ID = kind;
+  take_layout(layout);
   console::clrscr();
 }

@@ -11,6 +11,7 @@
 #include "host/input_file.h"
 #include "host/retry.h"
 #include "host/system.h"
+#include "numbers/char_classes.h"
 
 namespace {
 

@@ -405,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
              .input = RoadsUng,
              .files = Converted,
              .dvc = {"object type : line\r\n", "max Y       : 2.125000E+01\r\n"}},
-        // Telling a polygon file takes a second reader of the copy.
+        // Telling a polygon file reads the copy's first entry.
         Case{.name = "PolygonFileFromAPipe",
              .args = {"--span", "1", "--unit", "m", "-", "OUT.UNG"},
              .input = crlf({"1 -50 60", "0 0", "10 0", "10 5", "0 0", "END", "END"}),

@@ -58,6 +58,13 @@ std::string line_3d(int id, int vertices) {
   return std::to_string(id) + "\n" + vertex_lines_3d(vertices) + "END\n";
 }
 
+// `text` `count` times over.
+std::string repeated(const std::string& text, int count) {
+  std::string all;
+  for (int n = 0; n < count; ++n) all += text;
+  return all;
+}
+
 // Lines joined by `line_end`, each ended by it.
 std::string joined(const std::vector<std::string>& lines, const char* line_end) {
   std::string text;
@@ -404,6 +411,14 @@ const Malformed MalformedCases[] = {
     {"PolygonsWithoutTheirFinalEnd", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2\n0 0\n5 0\n5 5\n0 0\nEND\n",
      "13: expected the final END, found the end of the input (the file looks like a line file without its "
      "final END)"},
+    // The same beyond the look-ahead at the input's start, which the whole
+    // input is read for: a line file's, and a first polygon's ring (whose
+    // second ring is then too short for a polygon's).
+    {"LongLineFileWithoutItsFinalEnd", "7\n" + repeated("1 2\n", 20'000) + "END\n",
+     "20003: expected the final END, found the end of the input (the file looks like a line file without its "
+     "final END)"},
+    {"LongFirstPolygon", "1 2.5 2.5\n0 0\n" + repeated("5 5\n", 20'000) + "0 0\nEND\n2\n0 0\n5 5\nEND\nEND\n",
+     "20007: the ring of polygon 2 has 2 vertices; a closed ring has at least 4"},
     {"TwoVertexRing", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2\n0 0\n5 5\nEND\nEND\n",
      "9: the ring of polygon 2 has 2 vertices; a closed ring has at least 4"},
     {"LabelPointWithoutY", "1 2.5 2.5\n0 0\n5 0\n5 5\n0 0\nEND\n2 7\n0 0\n5 0\n5 5\n0 0\nEND\nEND\n",

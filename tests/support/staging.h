@@ -99,7 +99,6 @@ inline HostFileCalls observed(HostFileCalls calls, const CallObserver& before) {
   observe(calls.fchown, "fchown", before);
   observe(calls.flock, "flock", before);
   observe(calls.unnamed_file, "unnamed_file", before);
-  observe(calls.reopen, "reopen", before);
   observe(calls.duplicate, "duplicate", before);
   observe(calls.seek, "seek", before);
   observe(calls.wait_readable, "wait_readable", before);
