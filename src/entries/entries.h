@@ -29,6 +29,10 @@
 
 namespace entries {
 
+// Fields longer than this are not taken in one piece (no number is): the
+// grammar says they are too long to be read.
+inline constexpr std::size_t MaxFieldLength = 64 * 1024;
+
 // The ID that marks a polygon as an island of the one before it.
 inline constexpr std::int32_t IslandId = -99999;
 

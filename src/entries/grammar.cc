@@ -18,8 +18,6 @@ using entry_kernels::PairRoom;
 using sinks::TextSink;
 using sinks::ValuesSink;
 
-// Fields longer than this are not taken in one piece (no number is).
-constexpr std::size_t MaxFieldLength = 64 * 1024;
 constexpr std::size_t ShownFieldLength = 40;
 
 // A field as the message shows it: quoted, cut when long, with the bytes

@@ -21,9 +21,8 @@ inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 class InputFile {
  public:
-  // Fields longer than this are not read as one (no number is); ahead()
-  // shows this much at most.
-  static constexpr std::size_t MaxFieldLength = 64 * 1024;
+  // What ahead() shows at most.
+  static constexpr std::size_t MostAhead = 64 * 1024;
 
   // Takes over `fd`, an open regular file described by `info`; `name` stands
   // for it in messages. `host_path` is the path it was opened by, empty
@@ -65,7 +64,7 @@ class InputFile {
   }
 
   // The next `count` characters, or all that are left if fewer; the cursor
-  // does not move. `count` is at most MaxFieldLength.
+  // does not move. `count` is at most MostAhead.
   std::string_view ahead(std::size_t count) {
     if (static_cast<std::size_t>(end_ - cursor_) < count) fill_ahead(count);
     auto available = static_cast<std::size_t>(end_ - cursor_);

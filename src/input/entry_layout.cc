@@ -29,7 +29,7 @@ std::uint64_t for_each_field(std::string_view text, Take take) {
 }
 
 bool is_number(std::string_view field, double& value) {
-  return field.size() <= InputFile::MaxFieldLength && parse_coordinate(field, value) == NumberStatus::Ok;
+  return field.size() <= entries::MaxFieldLength && parse_coordinate(field, value) == NumberStatus::Ok;
 }
 
 // One line of the look-ahead as the layout sees it.
@@ -234,13 +234,12 @@ void EntryCheck::take_polygon_field(std::string_view field, bool after_line_end)
   if (!in_ring_) {
     if (!after_line_end || line_fields_ == 0) {
       // The ID line: the ID and the label point, and nothing more. A field
-      // too long to be a number counts as one for every MaxFieldLength
-      // characters, as many as a reader that takes that many at a time
-      // would find.
-      for (std::size_t at = 0; at == 0 || at < field.size(); at += InputFile::MaxFieldLength) {
+      // longer than MaxFieldLength, which the reader refuses whatever the
+      // layout, counts as one for every MaxFieldLength characters of it.
+      for (std::size_t at = 0; at == 0 || at < field.size(); at += entries::MaxFieldLength) {
         if (line_fields_ == 3) return settle(false);
         if (line_fields_ > 0) {
-          std::string_view piece = field.substr(at, InputFile::MaxFieldLength);
+          std::string_view piece = field.substr(at, entries::MaxFieldLength);
           label_is_number_[line_fields_ - 1] =
               parse_coordinate(piece, label_[line_fields_ - 1]) == NumberStatus::Ok;
         }
@@ -263,7 +262,7 @@ void EntryCheck::take_polygon_field(std::string_view field, bool after_line_end)
 }
 
 void EntryCheck::take_vertex_number(std::string_view field) {
-  if (field.size() > InputFile::MaxFieldLength) return settle(false);
+  if (field.size() > entries::MaxFieldLength) return settle(false);
   // Only the first vertex and the last count: of the others, and of every
   // Z, the fields are passed over.
   if (number_ < 2) {

@@ -18,7 +18,7 @@
 #include "state/conversion_state.h"
 
 // The bytes of the input's start that the layout is decided from.
-inline constexpr std::size_t LayoutLookAhead = InputFile::MaxFieldLength;
+inline constexpr std::size_t LayoutLookAhead = InputFile::MostAhead;
 // The lines looked at for the 3D layout, at most: those that are not blank,
 // within the look-ahead.
 inline constexpr int LayoutLines = 100;

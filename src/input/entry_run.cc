@@ -43,9 +43,6 @@ constexpr std::uint64_t FewestChunks = 4;
 // more in flight than threads, a chunk's bytes and its records' text stay
 // within the memory bound.
 constexpr unsigned MostThreads = 16;
-// Longer than any field the grammar takes whole.
-constexpr std::size_t MaxFieldLength = InputFile::MaxFieldLength;
-
 // An entry's box in the order the binary records keep it.
 binary_record::RecordBox box_of(const entries::Box& box) {
   return {box.min_x, box.max_x, box.min_y, box.max_y};
@@ -246,7 +243,7 @@ class ChunkCutter {
   // How far a cut may move past its place looking for a line end or a
   // blank: further than any field the grammar takes whole, so that a field
   // cut there is one too long in any case.
-  static constexpr off_t Reach = 2 * static_cast<off_t>(MaxFieldLength) + 2;
+  static constexpr off_t Reach = 2 * static_cast<off_t>(entries::MaxFieldLength) + 2;
 
   std::size_t read_window(off_t from, std::size_t length) {
     std::size_t got = 0;
