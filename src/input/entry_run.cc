@@ -124,7 +124,7 @@ class Binder {
     }
     if (result.lead_closed) {
       State.Feature_ID = result.lead_id;
-      pending_.write_record(result.lead_vertices);
+      pending_.write_record(result.lead_id, result.lead_vertices);
     }
     for (const entries::Piece& record : result.records) Records_Rite(bytes_of(result, record));
     if (result.has_open) {

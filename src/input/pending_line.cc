@@ -15,13 +15,13 @@ void PendingLine::clear() {
   spilled_.clear();
 }
 
-void PendingLine::write_record(std::uint64_t vertices) {
+void PendingLine::write_record(std::int32_t id, std::uint64_t vertices) {
   if (spilled_.size() == 0) {
-    Line_Text_Rite(vertices, text_.text());
+    Line_Text_Rite(id, vertices, text_.text());
     clear();
     return;
   }
-  Line_Text_Rite(vertices, {});
+  Line_Text_Rite(id, vertices, {});
   spilled_.copy_to(*State.VecOutput);
   Records_Rite(text_.text());
   clear();

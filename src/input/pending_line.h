@@ -25,8 +25,8 @@ class PendingLine {
 
   void append(std::string_view bytes);
   void clear();
-  // The record: State.Feature_ID and `vertices`, then the vertex lines.
-  void write_record(std::uint64_t vertices);
+  // The record: `id` and `vertices`, then the vertex lines.
+  void write_record(std::int32_t id, std::uint64_t vertices);
 
  private:
   RecordText text_;

@@ -93,10 +93,10 @@ void Open_Discarding_Out_Files() {
   State.DvcOutput->discard_writes();
 }
 
-void Line_Text_Rite(std::size_t VertexCount, std::string_view vertex_lines) {
+void Line_Text_Rite(std::int32_t FeatureId, std::size_t VertexCount, std::string_view vertex_lines) {
   StagedOutput& vec = vector_file();
-  vec.advance(vector_record::write_line_header(vec.reserve(vector_record::HeaderRoom), State.Feature_ID,
-                                               VertexCount));
+  vec.advance(
+      vector_record::write_line_header(vec.reserve(vector_record::HeaderRoom), FeatureId, VertexCount));
   vec.write(vertex_lines);
 }
 

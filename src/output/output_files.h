@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "output/binary_vector_file.h"
@@ -18,9 +19,9 @@ BinaryVectorFile& binary_vector_file();
 // The outputs of a run that writes nothing (--dry-run): staged and checked
 // as for a conversion, every record made and dropped, never put in place.
 void Open_Discarding_Out_Files();
-// The line record of the current line from its vertex lines as the reader
+// The line record of line `FeatureId` from its vertex lines as the reader
 // put them together.
-void Line_Text_Rite(std::size_t VertexCount, std::string_view vertex_lines);
+void Line_Text_Rite(std::int32_t FeatureId, std::size_t VertexCount, std::string_view vertex_lines);
 // Whole records as the reader put them together.
 void Records_Rite(std::string_view records);
 // The end of the vector file: the terminator record of the text format, or

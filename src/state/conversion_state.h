@@ -89,7 +89,8 @@ struct ConversionState {
   // label point), and entries with a Z after X and Y, which goes no further.
   bool Polygons = false;
   bool ThreeD = false;
-  // ID of the record being converted.
+  // ID of the record being converted, as the readers last read it; the
+  // writers are handed it with the record.
   std::int32_t Feature_ID = 0;
 
   // What the reader converted, for the summary of the run: points, lines

@@ -36,14 +36,13 @@ void set_point(std::int32_t id, double x, double y) {
 
 // A line of any length from its text, as the line reader hands it over.
 void set_line_text(std::int32_t id, const std::vector<std::pair<double, double>>& vertices) {
-  State.Feature_ID = id;
   RecordText text;
   const CoordinateText none;
   for (auto [x, y] : vertices) {
     char* out = text.reserve(vector_record::VertexLineRoom);
     text.advance(vector_record::write_vertex_line(out, x, none, y, none));
   }
-  Line_Text_Rite(vertices.size(), text.text());
+  Line_Text_Rite(id, vertices.size(), text.text());
 }
 
 void finish_run() {
