@@ -342,7 +342,8 @@ std::string commit_moves(StagedPiece& first, StagedPiece& second, const std::fun
     return first.target.shown + " could not be put in place: " + in_the_way(one, record(first_name));
   if (!written.ok()) return put_in_place_failure(first.target, written);
   undo.push([&] {
-    one.remove(undo_mark(first_name));
+    // Another user's file at the mark's name was never this run's mark.
+    remove_if_ours(one, undo_mark(first_name));
     return one.remove(record(first_name));
   });
 

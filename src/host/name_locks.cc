@@ -63,6 +63,13 @@ void NameLocks::unlock() {
   held_.clear();
 }
 
+int NameLocks::fd_of(int directory, const std::string& target) const {
+  const std::string name = hidden_names::lock(target);
+  for (const Held& lock : held_)
+    if (lock.directory == directory && lock.name == name) return lock.fd;
+  return -1;
+}
+
 std::string NameLocks::lock(const std::vector<LockedName>& names) {
   HostFileCalls& host = host_files();
   // Ordered by directory, then lock; a lock twice (a name given twice, or

@@ -39,6 +39,10 @@ class NameLocks {
   std::string lock(const std::vector<LockedName>& names);
   // Lets go of every lock held, before their directories are closed.
   void unlock();
+  // The lock file held for `target` in `directory` (the descriptor given
+  // to lock()), open for reading and writing; -1 where none is held (a
+  // directory this user may not write).
+  int fd_of(int directory, const std::string& target) const;
 
  private:
   struct Held {

@@ -53,9 +53,56 @@ std::string PosixOutputDirectory::refusal_of(const std::string& name, const File
   return {};
 }
 
+namespace {
+
+// A record kept in a lock file is written from its start and ended by a
+// NUL, so that what is left of a longer record behind it is never read;
+// a NUL alone there, or nothing (a new lock), holds none.
+constexpr std::size_t RecordRoom = 512;
+
+}  // namespace
+
+void PosixOutputDirectory::keep_record_in(const std::string& record, int fd) {
+  record_ = record;
+  record_fd_ = fd;
+}
+
+DirectoryResult PosixOutputDirectory::read_kept_record(std::size_t limit, std::string& text) {
+  char buffer[RecordRoom];
+  for (;;) {
+    ssize_t got = retry_interrupted([&] {
+      return host_files().pread(record_fd_, buffer, sizeof buffer, static_cast<off_t>(text.size()));
+    });
+    if (got < 0) return failure(errno);
+    if (got == 0 || text.size() > limit) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  text.resize(std::min(text.size(), text.find('\0')));
+  if (text.empty()) return {DirectoryFault::Missing, error_text(ENOENT)};
+  return {};
+}
+
+DirectoryResult PosixOutputDirectory::write_kept_record(std::string_view text) {
+  if (text.size() >= RecordRoom) return failure(ENAMETOOLONG);
+  std::string ended(text);
+  ended += '\0';
+  int error = write_all(ended, [&](const char* at, std::size_t size, std::size_t done) {
+    return host_files().pwrite(record_fd_, at, size, static_cast<off_t>(done));
+  });
+  if (error != 0) return failure(error);
+  return {};
+}
+
 EntryFacts PosixOutputDirectory::look(const std::string& name) {
   FileStatus info{};
   EntryFacts facts;
+  if (is_kept_record(name)) {
+    std::string text;
+    facts.exists = read_kept_record(RecordRoom, text).ok();
+    facts.ours = facts.exists;
+    facts.size = text.size();
+    return facts;
+  }
   if (host_files().fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return facts;
   facts.exists = true;
   facts.refusal = refusal_of(name, info);
@@ -66,6 +113,7 @@ EntryFacts PosixOutputDirectory::look(const std::string& name) {
 
 DirectoryResult PosixOutputDirectory::read_small(const std::string& name, std::size_t limit,
                                                  std::string& text) {
+  if (is_kept_record(name)) return read_kept_record(limit, text);
   HostFileCalls& host = host_files();
   // Neither a link followed nor a pipe waited for: what is opened is then
   // looked at.
@@ -94,6 +142,11 @@ DirectoryResult PosixOutputDirectory::read_small(const std::string& name, std::s
 }
 
 DirectoryResult PosixOutputDirectory::write_new(const std::string& name, std::string_view text) {
+  if (is_kept_record(name)) {
+    std::string held;
+    if (read_kept_record(RecordRoom, held).ok()) return failure(EEXIST);
+    return write_kept_record(text);
+  }
   HostFileCalls& host = host_files();
   int fd = host.open(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return failure(errno);
@@ -124,6 +177,11 @@ DirectoryResult PosixOutputDirectory::link(const std::string& from, const std::s
 }
 
 DirectoryResult PosixOutputDirectory::remove(const std::string& name) {
+  if (is_kept_record(name)) {
+    std::string held;
+    DirectoryResult read = read_kept_record(RecordRoom, held);
+    return read.ok() ? write_kept_record({}) : read;
+  }
   if (host_files().unlink(fd_, name.c_str()) != 0) return failure(errno);
   return {};
 }

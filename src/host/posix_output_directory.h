@@ -4,8 +4,10 @@
 // at without following a link, and judged by what the host says of it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/output_directory.h"
@@ -39,6 +41,14 @@ class PosixOutputDirectory final : public OutputDirectory {
   DirectoryResult link(const std::string& from, const std::string& to) override;
   DirectoryResult remove(const std::string& name) override;
 
+  // The record of the moves named `record` is kept in the file open as
+  // `fd` (the lock of the first target's name, held across the moves and
+  // what is recovered of them), not in a file of its own: a file made and
+  // removed for each pair costs its directory more than the record's few
+  // bytes written over the lock's. The record's name then stands for it,
+  // for the journal above as for a file.
+  void keep_record_in(const std::string& record, int fd);
+
   // Where staged files have hidden names from the start (a file system
   // without unnamed files), a run killed before its moves leaves them in
   // their slots. Removes those of `targets` that no living run holds
@@ -52,8 +62,15 @@ class PosixOutputDirectory final : public OutputDirectory {
   std::string refusal_of(const std::string& name, const FileStatus& info) const;
   static DirectoryResult failure(int error_number);
 
+  // The record kept in a lock file, as keep_record_in() set it.
+  bool is_kept_record(const std::string& name) const { return record_fd_ >= 0 && name == record_; }
+  DirectoryResult read_kept_record(std::size_t limit, std::string& text);
+  DirectoryResult write_kept_record(std::string_view text);
+
   int fd_;
   std::string path_;
   Trust trust_;
   std::optional<FileIdentity> input_;
+  std::string record_;
+  int record_fd_ = -1;
 };

@@ -96,6 +96,13 @@ struct PairDirectories {
 
   OutputDirectory& second() { return shared ? static_cast<OutputDirectory&>(one) : two; }
 
+  // The record of the moves in the lock of the first name, where one is
+  // held; else in a file of its own.
+  void keep_record(const NameLocks& locks, int first_fd, const std::string& first_name) {
+    int lock = locks.fd_of(first_fd, first_name);
+    if (lock >= 0) one.keep_record_in(hidden_names::record(first_name), lock);
+  }
+
   bool shared;
   PosixOutputDirectory one;
   PosixOutputDirectory two;
@@ -109,8 +116,8 @@ bool anything_left(int first_directory, const std::string& first, int second_dir
     FileStatus info{};
     return host_files().fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
   };
-  if (taken(first_directory, hidden_names::record(first)) ||
-      taken(first_directory, hidden_names::undo_mark(first)) ||
+  // The record of a pair's moves is kept in the lock of the first name.
+  if (taken(first_directory, hidden_names::undo_mark(first)) ||
       taken(first_directory, hidden_names::backup(first)))
     return true;
   for (auto [directory, name] : {std::pair(first_directory, &first), std::pair(second_directory, &second)}) {
@@ -343,6 +350,7 @@ std::string move_into_place(StagedOutput& first, StagedOutput& second) {
   std::optional<InterruptsHeld> held(std::in_place);
   PairDirectories directories(first.directory_fd_, first.directory_, first.name_, second.directory_fd_,
                               second.directory_, second.name_, first.refused_);
+  directories.keep_record(locks, first.directory_fd_, first.name_);
   MovesTarget one{directories.one, first.name_, first.shown_name_};
   MovesTarget two{directories.second(), second.name_, second.shown_name_};
   failure = recover_moves(one, two);
@@ -404,6 +412,7 @@ std::string recover_outputs(const std::string& first_shown, const std::string& f
       InterruptsHeld held;
       PairDirectories directories(first_directory, first_path, first_name, second_directory, second_path,
                                   second_name, input);
+      directories.keep_record(locks, first_directory, first_name);
       failure = recover_moves({directories.one, first_name, first_shown},
                               {directories.second(), second_name, second_shown});
       if (failure.empty()) {

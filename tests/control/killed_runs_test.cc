@@ -183,11 +183,12 @@ TEST_P(KilledRun, ARunKilledWhileItMendsIsMendedByTheNext) {
   for (int at = 0;; ++at) {
     prepare();
     if (!killed_run(root(), killing_at(calls(), at))) break;
-    // Where the moves had been written down: what is left to mend is more
-    // than abandoned files.
+    // Where the moves had been written down (in the lock of the first
+    // name): what is left to mend is more than abandoned files.
     std::vector<std::string> left = entries();
-    bool moves_begun = std::any_of(left.begin(), left.end(), [](const std::string& name) {
-      return name.size() > 6 && name.compare(name.size() - 6, 6, "~moves") == 0;
+    bool moves_begun = std::any_of(left.begin(), left.end(), [this](const std::string& name) {
+      return name.size() > 5 && name.compare(name.size() - 5, 5, "~lock") == 0 &&
+             read(name).rfind("kavlor moves\n", 0) == 0;
     });
     if (whole() || !moves_begun) continue;
     for (int mending_at = 0;; ++mending_at) {

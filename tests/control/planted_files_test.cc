@@ -104,25 +104,32 @@ const Case Cases[] = {
        p.file(".OUT.VEC.kavlor-~new", "planted\n");
        p.file(".OUT.DVC.kavlor-~new", "planted\n");
      },
-     1, ".OUT.VEC.kavlor-~moves stands in the way: it belongs to another user"},
+     1, "./.OUT.VEC.kavlor-~new stands in the way: it belongs to another user"},
     {"a record with an undo mark and a planted backup",
      [](const Planting& p) {
        p.file(".OUT.VEC.kavlor-~moves", "kavlor moves\n~new 8\n~new 8\n~old\nend\n");
        p.file(".OUT.VEC.kavlor-~undo~", "");
        p.file(".OUT.VEC.kavlor-~old", "planted backup\n");
      },
-     1, ".OUT.VEC.kavlor-~moves stands in the way"},
+     1, "./.OUT.VEC.kavlor-~old stands in the way: it belongs to another user"},
+    {"a lock of the vector file's name holding a record",
+     [](const Planting& p) {
+       p.file(".OUT.VEC.kavlor-~lock", "kavlor moves\n~new 8\n~new 8\n-\nend\n");
+       p.file(".OUT.VEC.kavlor-~new", "planted\n");
+       p.file(".OUT.DVC.kavlor-~new", "planted\n");
+     },
+     1, "./.OUT.VEC.kavlor-~lock stands in the way: it belongs to another user"},
     {"an undo mark alone", [](const Planting& p) { p.file(".OUT.VEC.kavlor-~undo~", ""); }, 0, ""},
     {"a backup alone", [](const Planting& p) { p.file(".OUT.VEC.kavlor-~old", "planted backup\n"); }, 1,
      "OUT.VEC could not be replaced: ./.OUT.VEC.kavlor-~old stands in the way: it belongs to another user"},
     {"a staged file in a slot", [](const Planting& p) { p.file(".OUT.VEC.kavlor-~s0", "planted\n"); }, 0, ""},
-    {"a pipe at the record's name", [](const Planting& p) { p.pipe(".OUT.VEC.kavlor-~moves"); }, 1,
-     ".OUT.VEC.kavlor-~moves stands in the way: it is not a regular file"},
-    {"a directory at the record's name", [](const Planting& p) { p.directory(".OUT.VEC.kavlor-~moves"); }, 1,
-     ".OUT.VEC.kavlor-~moves stands in the way: it is not a regular file"},
+    // The record is kept in the lock of the name: what stands at its own
+    // name is neither opened nor followed.
+    {"a pipe at the record's name", [](const Planting& p) { p.pipe(".OUT.VEC.kavlor-~moves"); }, 0, ""},
+    {"a directory at the record's name", [](const Planting& p) { p.directory(".OUT.VEC.kavlor-~moves"); }, 0,
+     ""},
     {"a link at the record's name",
-     [](const Planting& p) { p.link(".OUT.VEC.kavlor-~moves", "../private/settings.conf"); }, 1,
-     ".OUT.VEC.kavlor-~moves stands in the way: it is a symbolic link"},
+     [](const Planting& p) { p.link(".OUT.VEC.kavlor-~moves", "../private/settings.conf"); }, 0, ""},
     {"a lock of the vector file's name", [](const Planting& p) { p.file(".OUT.VEC.kavlor-~lock", ""); }, 1,
      "OUT.VEC could not be locked: ./.OUT.VEC.kavlor-~lock stands in the way: it belongs to another user"},
     {"a pipe at the lock's name", [](const Planting& p) { p.pipe(".OUT.VEC.kavlor-~lock"); }, 1,

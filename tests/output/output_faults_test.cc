@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -100,16 +101,32 @@ class OutputFaults : public OutputRuns, public testing::WithParamInterface<Stagi
   }
 };
 
-// The disk fills after `budget` bytes of output.
+// The disk fills after `budget` bytes of output, written at the file's
+// end or at an offset.
 void fill_disk_after(std::size_t budget) {
-  auto real_write = real_host_files().write;
-  host_files().write = [real_write, budget](int fd, const void* data, size_t size) mutable -> ssize_t {
-    if (budget == 0) {
+  auto left = std::make_shared<std::size_t>(budget);
+  auto take = [left](size_t size) -> ssize_t {
+    if (*left == 0) {
       errno = ENOSPC;
       return -1;
     }
-    ssize_t written = real_write(fd, data, std::min(size, budget));
-    if (written > 0) budget -= static_cast<std::size_t>(written);
+    return static_cast<ssize_t>(std::min(size, *left));
+  };
+  auto real_write = real_host_files().write;
+  host_files().write = [real_write, take, left](int fd, const void* data, size_t size) -> ssize_t {
+    ssize_t room = take(size);
+    if (room < 0) return room;
+    ssize_t written = real_write(fd, data, static_cast<size_t>(room));
+    if (written > 0) *left -= static_cast<std::size_t>(written);
+    return written;
+  };
+  auto real_pwrite = real_host_files().pwrite;
+  host_files().pwrite = [real_pwrite, take, left](int fd, const void* data, size_t size,
+                                                  off_t at) -> ssize_t {
+    ssize_t room = take(size);
+    if (room < 0) return room;
+    ssize_t written = real_pwrite(fd, data, static_cast<size_t>(room), at);
+    if (written > 0) *left -= static_cast<std::size_t>(written);
     return written;
   };
 }
@@ -372,17 +389,17 @@ TEST_P(OutputFaults, WithoutHardLinksOldOutputsAreReplacedOrKept) {
 
 // An input named as a staged file, a record or a backup of the outputs
 // is never taken for one that a killed run left: it is read and kept, and
-// converted where the run has another name to use (a staged file's slot);
-// where it holds the one name the moves take, the run fails naming it
-// (.~new is taken only by a file that has no name until the moves).
+// converted where the run has another name to use (a staged file's slot,
+// or the record's, which is kept in the lock of the name); where it holds
+// the one name the moves take, the run fails naming it (.~new is taken
+// only by a file that has no name until the moves).
 TEST_P(OutputFaults, InputNamedLikeAHiddenFileOfTheOutputsIsKept) {
   struct Case {
     const char* tail;
     const char* message;  // empty: converts
   };
   for (Case c : {Case{"~s0", ""}, Case{"abcdef", ""}, Case{"~new", "OUT.VEC could not be put in place: "},
-                 Case{"~old", "OUT.VEC could not be replaced: "},
-                 Case{"~moves", "OUT.VEC could not be put in place: "}}) {
+                 Case{"~old", "OUT.VEC could not be replaced: "}, Case{"~moves", ""}}) {
     const std::string input = std::string(".OUT.VEC.kavlor-") + c.tail;
     SCOPED_TRACE(input);
     put_old_outputs();

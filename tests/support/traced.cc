@@ -46,18 +46,11 @@ constexpr long WriteBackCall = SYS_sync_file_range2;
 // Whether the call entered begins the final moves: the data's write-back
 // started before a file is replaced, else the first name given to an
 // unnamed output, else (outputs staged under hidden names from the start)
-// the record of the moves created.
-bool begins_moves(pid_t pid, const __ptrace_syscall_info& info) {
+// the record of the moves written into the lock of the first name, the
+// only write at an offset of a text pair's run.
+bool begins_moves(pid_t /*pid*/, const __ptrace_syscall_info& info) {
   auto nr = static_cast<long>(info.entry.nr);
-  if (nr == WriteBackCall || nr == SYS_linkat) return true;
-  if (nr != SYS_openat || (info.entry.args[2] & O_CREAT) == 0) return false;
-  char path[256] = {};
-  iovec local{path, sizeof path - 1};
-  iovec remote{reinterpret_cast<void*>(info.entry.args[1]), sizeof path - 1};
-  if (::process_vm_readv(pid, &local, 1, &remote, 1, 0) <= 0) return false;
-  std::string_view name(path);
-  constexpr std::string_view Record = "~moves";
-  return name.size() >= Record.size() && name.substr(name.size() - Record.size()) == Record;
+  return nr == WriteBackCall || nr == SYS_linkat || nr == SYS_pwrite64;
 }
 
 TracedRun ended(int status) {
