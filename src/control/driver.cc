@@ -12,6 +12,7 @@
 #include "dialogue/dialogue.h"
 #include "failure/run_end.h"
 #include "host/host_files.h"
+#include "host/name_locks.h"
 #include "host/output_names.h"
 #include "host/system.h"
 #include "input/input_opening.h"
@@ -207,6 +208,18 @@ int run_one(const CommandLine& line, const std::string* in_file, std::size_t at,
   return status;
 }
 
+// The name of the first output of the file at `at` of a batch in the
+// outputs' directory, spelt as it is given: where the pair before it hands
+// its lock on to.
+std::string first_output_name(const CommandLine& line, std::size_t at) {
+  if (line.dry_run || at >= line.in_files.size() || line.in_files[at] == "-") return {};
+  std::string name(last_part(line.in_files[at]));
+  if (line.extension_kept[at]) name = extension_in_stem(name);
+  OutputExtensions extensions = extensions_of(line.options.format);
+  OutputNames names = output_names(name, extensions.vector, extensions.documentation);
+  return names.first;
+}
+
 // Each file converts or fails on its own, and the run fails if any did; of
 // several, each failure is said to have been skipped, and the last line
 // counts them.
@@ -216,12 +229,16 @@ int run_each(const CommandLine& line, Reports& reports, const console::Streams& 
   std::size_t failed = 0;
   for (std::size_t at = 0; at < line.in_files.size(); ++at) {
     const std::string& in_file = line.in_files[at];
+    if (several) tell_next_pair(first_output_name(line, at + 1));
     int file_status = run_one(line, &in_file, at, reports, streams);
+    if (several) settle_handed_on_lock();
     if (file_status == exit_status::Completed) continue;
     ++failed;
     if (several) console::error_message(in_file + " was skipped");
     if (status == exit_status::Completed) status = file_status;
   }
+  tell_next_pair({});
+  release_handed_on_lock();
   if (several)
     console::error_message(std::to_string(line.in_files.size() - failed) +
                            (line.dry_run ? " checked, " : " converted, ") + std::to_string(failed) +

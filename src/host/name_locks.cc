@@ -29,6 +29,33 @@ bool same_file(const FileStatus& a, const FileStatus& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool same_directory(int a, const FileStatus& b) {
+  FileStatus info{};
+  return host_files().fstat(a, &info) == 0 && same_file(info, b);
+}
+
+std::string& next_pair() {
+  static std::string name;
+  return name;
+}
+
+// The lock handed on to a next pair, held, with its own descriptor of its
+// directory, which it is written down under for an interrupt.
+struct HandedOn {
+  int directory = -1;
+  FileStatus directory_info{};
+  std::string name;
+  int fd = -1;
+  int slot = -1;
+  // Handed on during the file now converted, for the next.
+  bool fresh = false;
+};
+
+HandedOn& handed_on() {
+  static HandedOn lock;
+  return lock;
+}
+
 // Waits until `fd` is locked: tried again and again for a second, then
 // told, then waited for. No interrupt is held, so that one ends the run.
 void wait_for(int fd, const std::string& shown, const std::string& lock_path) {
@@ -46,6 +73,74 @@ void wait_for(int fd, const std::string& shown, const std::string& lock_path) {
 
 void tell_lock_waits_with(std::function<void(const std::string&)> notice) {
   wait_notice() = std::move(notice);
+}
+
+void tell_next_pair(std::string first_target) { next_pair() = std::move(first_target); }
+
+void release_handed_on_lock() {
+  HandedOn& lock = handed_on();
+  if (lock.fd < 0) return;
+  HostFileCalls& host = host_files();
+  InterruptsHeld held;
+  // Removed while still held, as every lock is.
+  release_cleanup_slot(lock.slot);
+  host.unlink(lock.directory, lock.name.c_str());
+  host.close(lock.fd);
+  host.close(lock.directory);
+  lock = HandedOn{};
+}
+
+void settle_handed_on_lock() {
+  HandedOn& lock = handed_on();
+  if (lock.fresh)
+    lock.fresh = false;
+  else
+    release_handed_on_lock();
+}
+
+bool is_handed_on_lock(int directory, const std::string& lock_name) {
+  const HandedOn& lock = handed_on();
+  return lock.fd >= 0 && lock.name == lock_name && same_directory(directory, lock.directory_info);
+}
+
+void NameLocks::hand_on(int directory, const std::string& directory_path, const std::string& target) {
+  if (next_pair().empty()) return;
+  HostFileCalls& host = host_files();
+  const std::string from = hidden_names::lock(target);
+  const std::string to = hidden_names::lock(next_pair());
+  auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& lock) {
+    return lock.directory == directory && lock.name == from;
+  });
+  if (held == held_.end() || to == from) return;
+  release_handed_on_lock();
+  InterruptsHeld interrupts;
+  HandedOn lock;
+  lock.directory = host.open(AT_FDCWD, directory_path.c_str(), O_RDONLY | O_DIRECTORY, 0);
+  if (lock.directory < 0) return;
+  // A second name first, which fails where the name is taken (another
+  // run's lock) or the file system has no hard links: the lock is then
+  // removed as every other is.
+  if (host.fstat(lock.directory, &lock.directory_info) != 0 ||
+      !same_directory(directory, lock.directory_info) ||
+      host.link(directory, from.c_str(), directory, to.c_str()) != 0) {
+    host.close(lock.directory);
+    return;
+  }
+  lock.slot = claim_cleanup_slot(lock.directory, to);
+  if (lock.slot < 0) {
+    host.unlink(directory, to.c_str());
+    host.close(lock.directory);
+    return;
+  }
+  // The old name goes as when a lock is let go: a run waiting for it finds
+  // it gone once it has it.
+  release_cleanup_slot(held->slot);
+  host.unlink(directory, from.c_str());
+  lock.name = to;
+  lock.fd = held->fd;
+  lock.fresh = true;
+  held_.erase(held);
+  handed_on() = std::move(lock);
 }
 
 NameLocks::~NameLocks() { unlock(); }
@@ -102,6 +197,7 @@ std::string NameLocks::lock(const std::vector<LockedName>& names) {
     // Nothing is held while this run waits, so that a run killed meanwhile
     // leaves no lock behind and no run waits for one that waits.
     unlock();
+    release_handed_on_lock();
     held.assign(order.size(), false);
     if (take(*order[busy].second, /*wait=*/true) == Taking::Failed) return failure_;
     held[busy] = true;
@@ -112,6 +208,23 @@ NameLocks::Taking NameLocks::take(const LockedName& name, bool wait) {
   HostFileCalls& host = host_files();
   const std::string lock_name = hidden_names::lock(name.target);
   const std::string lock_path = name.directory_path + "/" + lock_name;
+  if (is_handed_on_lock(name.directory, lock_name)) {
+    // The lock handed on to this pair by the one before it: this run's own.
+    HandedOn& handed = handed_on();
+    InterruptsHeld held;
+    FileStatus opened{};
+    FileStatus named{};
+    if (host.fstat(handed.fd, &opened) == 0 &&
+        host.fstatat(name.directory, lock_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(opened, named)) {
+      held_.push_back({name.directory, lock_name, handed.fd, claim_cleanup_slot(name.directory, lock_name)});
+      release_cleanup_slot(handed.slot);
+      host.close(handed.directory);
+      handed = HandedOn{};
+      return Taking::Held;
+    }
+    release_handed_on_lock();
+  }
   Trust trust = Trust::of(name.directory, {name.target});
   auto in_the_way = [&](const std::string& why) {
     failure_ = name.shown + " could not be locked: " + lock_path + " stands in the way: " + why;

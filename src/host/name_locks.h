@@ -16,6 +16,27 @@
 // error, as the program's notes are. Unset: not told.
 void tell_lock_waits_with(std::function<void(const std::string&)> notice);
 
+// A batch converts file after file into one directory, and each pair's lock
+// would be a file made and removed: a file system pays for each (ext4 passes
+// over the inodes just freed when it allocates the next ones). The lock of a
+// pair whose moves are done is handed on instead, still held, to the name of
+// the next pair's lock, where that name is free, and the next pair takes it
+// as its own; a run into those names meanwhile waits for the batch, which
+// is about to write them.
+//
+// The name of the next pair's first target, in the directory of the pair
+// being moved; empty where there is none.
+void tell_next_pair(std::string first_target);
+// At the end of a file of the batch: a lock handed on during an earlier
+// file that its pair has not taken (that file failed before its moves, or
+// was named otherwise) is let go.
+void settle_handed_on_lock();
+// Lets go of a lock handed on, whoever was to take it.
+void release_handed_on_lock();
+// Whether `lock_name` in `directory` is the lock handed on to a next pair,
+// held by this run, not one that another run left.
+bool is_handed_on_lock(int directory, const std::string& lock_name);
+
 // The name of a target to lock: its directory, open and as a path, its name
 // there, and the name the messages give it.
 struct LockedName {
@@ -43,6 +64,10 @@ class NameLocks {
   // to lock()), open for reading and writing; -1 where none is held (a
   // directory this user may not write).
   int fd_of(int directory, const std::string& target) const;
+  // After the moves of the pair whose first target is `target` in
+  // `directory` (at `directory_path`): its lock is handed on to the next
+  // pair's name (see tell_next_pair()), where it is free.
+  void hand_on(int directory, const std::string& directory_path, const std::string& target);
 
  private:
   struct Held {

@@ -121,8 +121,12 @@ bool anything_left(int first_directory, const std::string& first, int second_dir
       taken(first_directory, hidden_names::backup(first)))
     return true;
   for (auto [directory, name] : {std::pair(first_directory, &first), std::pair(second_directory, &second)}) {
-    // A lock left by a run killed while it held it is removed by the next.
-    if (taken(directory, hidden_names::named(*name)) || taken(directory, hidden_names::lock(*name)))
+    // A lock left by a run killed while it held it is removed by the next;
+    // the one this run holds for the pair, handed on by the pair before it
+    // in a batch, is no other run's.
+    const std::string lock = hidden_names::lock(*name);
+    if (taken(directory, hidden_names::named(*name)) ||
+        (taken(directory, lock) && !is_handed_on_lock(directory, lock)))
       return true;
     for (int slot = 0; slot < hidden_names::StagedSlots; ++slot)
       if (taken(directory, hidden_names::staged(*name, slot))) return true;
@@ -376,6 +380,7 @@ std::string move_into_place(StagedOutput& first, StagedOutput& second) {
   };
   failure = commit_moves(first_piece, second_piece, named);
   if (!failure.empty()) return failure;
+  locks.hand_on(first.directory_fd_, first.directory_, first.name_);
   first.forget_temporary();
   second.forget_temporary();
   outputs_placed.store(true);

@@ -668,6 +668,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "like a line file without its final END)\n"
                     "BAD.UNG was skipped\n"
                     "1 converted, 2 failed\n"},
+        // r.ung's outputs take the spelling of the pair already there; the
+        // lock the pair before it handed on to r.VEC's name is let go.
+        Case{.name = "AnOutputSpeltOtherwiseLeavesNoLockBehind",
+             .args = {"--span", "1", "--unit", "m", "WELLS.UNG", "in/r.ung", "in/X.ung", "out"},
+             .setup = "mkdir in out && cp WELLS.UNG in/r.ung && cp WELLS.UNG in/X.ung && : >out/R.VEC && "
+                      ": >out/R.DVC",
+             .files = {"WELLS.UNG", "in", "in/X.ung", "in/r.ung", "out", "out/R.DVC", "out/R.VEC",
+                       "out/WELLS.DVC", "out/WELLS.VEC", "out/X.DVC", "out/X.VEC"},
+             .err = "3 converted, 0 failed\n"},
         Case{.name = "DryRunNeedsNoAnswersAndWritesNothing",
              .args = {"--dry-run", "WELLS.UNG", "in/R.ung", "out"},
              .setup = "mkdir in out && cp WELLS.UNG in/R.ung",
