@@ -67,7 +67,7 @@ void PosixOutputDirectory::keep_record_in(const std::string& record, int fd) {
   record_fd_ = fd;
 }
 
-DirectoryResult PosixOutputDirectory::read_kept_record(std::size_t limit, std::string& text) {
+DirectoryResult PosixOutputDirectory::read_kept_record(std::size_t limit, std::string& text) const {
   char buffer[RecordRoom];
   for (;;) {
     ssize_t got = retry_interrupted([&] {
@@ -82,7 +82,7 @@ DirectoryResult PosixOutputDirectory::read_kept_record(std::size_t limit, std::s
   return {};
 }
 
-DirectoryResult PosixOutputDirectory::write_kept_record(std::string_view text) {
+DirectoryResult PosixOutputDirectory::write_kept_record(std::string_view text) const {
   if (text.size() >= RecordRoom) return failure(ENAMETOOLONG);
   std::string ended(text);
   ended += '\0';

@@ -64,8 +64,8 @@ class PosixOutputDirectory final : public OutputDirectory {
 
   // The record kept in a lock file, as keep_record_in() set it.
   bool is_kept_record(const std::string& name) const { return record_fd_ >= 0 && name == record_; }
-  DirectoryResult read_kept_record(std::size_t limit, std::string& text);
-  DirectoryResult write_kept_record(std::string_view text);
+  DirectoryResult read_kept_record(std::size_t limit, std::string& text) const;
+  DirectoryResult write_kept_record(std::string_view text) const;
 
   int fd_;
   std::string path_;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "support/program.h"
+#include "support/staging.h"
 
 namespace {
 
@@ -104,7 +105,12 @@ const Case Cases[] = {
        p.file(".OUT.VEC.kavlor-~new", "planted\n");
        p.file(".OUT.DVC.kavlor-~new", "planted\n");
      },
-     1, "./.OUT.VEC.kavlor-~new stands in the way: it belongs to another user"},
+     // Where the staged files have names from the start, the moves take
+     // none of the planted ones.
+     testing_support::HostHasUnnamedFiles ? 1 : 0,
+     testing_support::HostHasUnnamedFiles
+         ? "./.OUT.VEC.kavlor-~new stands in the way: it belongs to another user"
+         : ""},
     {"a record with an undo mark and a planted backup",
      [](const Planting& p) {
        p.file(".OUT.VEC.kavlor-~moves", "kavlor moves\n~new 8\n~new 8\n~old\nend\n");

@@ -213,7 +213,9 @@ for old_pair in no yes; do
     rm -rf "$dir"
   done
   [ "$status" -eq 0 ] || fail "a run under kill_at_call: exit status $status: $(cat "$scratch/err")"
-  [ "$kills" -ge 6 ] || fail "only $kills kills${old_pair/yes/ over an old pair}"
+  # A new pair's are five: the two staged files' locks let go, the two
+  # moves and the lock of the moves let go.
+  [ "$kills" -ge 5 ] || fail "only $kills kills${old_pair/yes/ over an old pair}"
   [ "$old_pair" = no ] || [ "$half_pairs" -gt 0 ] || fail "no kill left a new .VEC beside the old .DVC"
 done
 
