@@ -7,15 +7,17 @@
 # see send_control_event.cc), a killed run whose leftovers the next run
 # removes, a run killed at each call of its final moves and mended by the
 # next, a target that another program holds open, the dialogue at a console
-# in tmux, and an input beyond 4 GiB.
+# in tmux and its window's size changed mid-dialogue, and an input beyond
+# 4 GiB.
 #   tests/windows/program_runs.sh LINUX_KAVLOR WINDOWS_KAVLOR_EXE HOLD_OPEN_EXE SEND_CONTROL_EVENT_EXE \
-#     KILL_AT_CALL_EXE
+#     KILL_AT_CALL_EXE RESIZE_CONSOLE_EXE
 set -euo pipefail
 linux=$(realpath "${1:?the Linux build\'s kavlor}")
 windows=$(realpath "${2:?the Windows build\'s kavlor.exe}")
 hold_open=$(realpath "${3:?the Windows build\'s hold_open.exe}")
 send_control_event=$(realpath "${4:?the Windows build\'s send_control_event.exe}")
 kill_at_call=$(realpath "${5:?the Windows build\'s kill_at_call.exe}")
+resize_console=$(realpath "${6:?the Windows build\'s resize_console.exe}")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
@@ -303,6 +305,30 @@ if command -v tmux >/dev/null; then
   same_screens "full path to the input"
   keys "." Enter
   same_screens "filename (and extension)"
+  # The window made small mid-dialogue and then as it was: the screen is
+  # drawn again whole at each size. Wine's console on a Unix terminal takes
+  # the terminal's size once, when it starts, and never follows it (tmux's
+  # resize reaches it as a SIGWINCH it ignores), so the console's own size
+  # is changed, as a user's dragging of its window does on Windows (see
+  # resize_console.cc). The pane stays as large as it was: at the small
+  # size it shows the screen cut to the console's 40x10 window, the rest
+  # erased, and back at 80x25 the Linux build's screen, which a resize of
+  # its pane has drawn again too.
+  small=$(pane_text "$socket_linux" | head -10 | cut -c1-40 | sed 's/ *$//')
+  wine "$resize_console" kavlor.exe 40 10 </dev/null || fail "the console could not be made smaller"
+  tmux -S "$socket_linux" resize-window -x 40 -y 10
+  # Both without their blank rows at the end.
+  for _ in $(seq 100); do
+    shown=$(pane_text "$socket")
+    [ "$shown" = "$small" ] && break
+    sleep 0.1
+  done
+  diff <(echo "$small") <(echo "$shown") >"$scratch/screens.diff" ||
+    fail "the dialogue: the screen is not drawn again in a 40x10 window: $(cat "$scratch/screens.diff")"
+  wine "$resize_console" kavlor.exe 80 25 </dev/null || fail "the console could not be made larger again"
+  tmux -S "$socket_linux" resize-window -x 80 -y 25
+  # The first question's answer goes on beyond the small window's 40 columns.
+  same_screens "input filename: \.$"
   keys "wells.ung" Enter
   same_screens "(Y/N)"
   keys "y" ""
