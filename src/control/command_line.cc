@@ -232,7 +232,8 @@ std::vector<OutputNames> outputs_of(const CommandLine& line) {
   std::vector<OutputNames> all;
   OutputExtensions extensions = extensions_of(line.options.format);
   for (std::size_t at = 0; at < line.in_files.size(); ++at) {
-    OutputArgument argument = output_argument_for(line.in_files[at], line.out_file, line.extension_kept[at]);
+    OutputArgument argument = output_argument_for(line.in_files[at], line.out_file, line.extension_kept[at],
+                                                  /*into_directory=*/true);
     all.push_back(argument.refusal.empty()
                       ? output_names(argument.name, extensions.vector, extensions.documentation)
                       : OutputNames{});
@@ -390,8 +391,8 @@ CommandLine read_command_line(int argc, const char* const* argv) {
 }
 
 OutputArgument output_argument_for(const std::string& in_file, const std::string& out_file,
-                                   bool keep_extension) {
-  if (names_special_file(out_file))
+                                   bool keep_extension, bool into_directory) {
+  if (!into_directory && names_special_file(out_file))
     return {
         {},
         "The output name \"" + out_file +
@@ -400,7 +401,7 @@ OutputArgument output_argument_for(const std::string& in_file, const std::string
   auto named = [keep_extension](std::string name) -> OutputArgument {
     return {keep_extension ? extension_in_stem(name) : std::move(name), {}};
   };
-  if (!names_directory(out_file)) return named(out_file);
+  if (!into_directory && !names_directory(out_file)) return named(out_file);
   if (in_file == "-")
     return {{}, "The output directory \"" + out_file + "\" needs a file name: standard input has none"};
   std::string directory = out_file;

@@ -65,9 +65,12 @@ struct OutputArgument {
   std::string name;
   std::string refusal;
 };
-// With `keep_extension` the name keeps its extension in its stem.
+// With `keep_extension` the name keeps its extension in its stem. With
+// `into_directory` the output argument is known to name a directory (a
+// command line of several inputs, whose target has been looked at once),
+// and is not looked at again.
 OutputArgument output_argument_for(const std::string& in_file, const std::string& out_file,
-                                   bool keep_extension = false);
+                                   bool keep_extension = false, bool into_directory = false);
 
 // The usage line that one file argument alone shows, the line that follows
 // every other refused command line, and the text of --help.

@@ -72,12 +72,13 @@ std::string unwritten_outputs_name() {
 }
 
 void name_files_from_arguments(const std::string& in_file, const std::string& out_file, bool keep_extension,
-                               const console::Streams& streams) {
+                               bool into_directory, const console::Streams& streams) {
   console::clrscr();
   State.InPath = in_file;
   if (in_file == "-") State.InputDescriptor = streams.in;
-  OutputArgument out = out_file.empty() ? OutputArgument{unwritten_outputs_name(), {}}
-                                        : output_argument_for(in_file, out_file, keep_extension);
+  OutputArgument out = out_file.empty()
+                           ? OutputArgument{unwritten_outputs_name(), {}}
+                           : output_argument_for(in_file, out_file, keep_extension, into_directory);
   if (!out.refusal.empty()) fail(out.refusal);
   OutputExtensions extensions = extensions_of(State.Options.format);
   OutputNames names = output_names(out.name, extensions.vector, extensions.documentation);
@@ -171,7 +172,8 @@ int run_one(const CommandLine& line, const std::string* in_file, std::size_t at,
   try {
     try {
       if (in_file != nullptr)
-        name_files_from_arguments(*in_file, line.out_file, line.extension_kept[at], streams);
+        name_files_from_arguments(*in_file, line.out_file, line.extension_kept[at], line.in_files.size() > 1,
+                                  streams);
       else
         name_files_interactively();
       if (line.dry_run)

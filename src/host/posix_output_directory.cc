@@ -74,8 +74,11 @@ DirectoryResult PosixOutputDirectory::read_kept_record(std::size_t limit, std::s
       return host_files().pread(record_fd_, buffer, sizeof buffer, static_cast<off_t>(text.size()));
     });
     if (got < 0) return failure(errno);
-    if (got == 0 || text.size() > limit) break;
     text.append(buffer, static_cast<std::size_t>(got));
+    // A read short of the buffer met the file's end.
+    if (got < static_cast<ssize_t>(sizeof buffer) || text.size() > limit ||
+        text.find('\0') != std::string::npos)
+      break;
   }
   text.resize(std::min(text.size(), text.find('\0')));
   if (text.empty()) return {DirectoryFault::Missing, error_text(ENOENT)};

@@ -92,7 +92,8 @@ struct PairDirectories {
         one(first_fd, first_path,
             Trust::of(first_fd, shared ? std::vector{first_name, second_name} : std::vector{first_name}),
             input),
-        two(second_fd, second_path, Trust::of(second_fd, {second_name}), input) {}
+        // Not used where both targets share one directory.
+        two(second_fd, second_path, shared ? Trust() : Trust::of(second_fd, {second_name}), input) {}
 
   OutputDirectory& second() { return shared ? static_cast<OutputDirectory&>(one) : two; }
 
