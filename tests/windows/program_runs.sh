@@ -269,6 +269,16 @@ if command -v tmux >/dev/null; then
     tmux -S "$socket" kill-server 2>/dev/null || true
     tmux -S "$socket_linux" kill-server 2>/dev/null || true
   }
+  # The Windows program's exit status, once it has ended (empty after ten
+  # seconds), the panes then stopped.
+  ended_status() {
+    for _ in $(seq 100); do
+      [ -s "$scratch/dialogue.status" ] && break
+      sleep 0.1
+    done
+    stop_panes
+    status=$(cat "$scratch/dialogue.status" 2>/dev/null)
+  }
   pane_text() { tmux -S "$1" capture-pane -p | sed 's/ *$//'; }
   # The screen with its colours, escape sequences shown as \e.
   pane_colours() { tmux -S "$socket" capture-pane -p -e | sed 's/\x1b/\\e/g'; }
@@ -338,24 +348,16 @@ if command -v tmux >/dev/null; then
   keys "1" Enter
   same_screens "units of this measurement"
   keys "m" ""
-  for _ in $(seq 100); do
-    [ -s "$scratch/dialogue.status" ] && break
-    sleep 0.1
-  done
-  stop_panes
-  [ "$(cat "$scratch/dialogue.status" 2>/dev/null)" = 0 ] || fail "the dialogue: exit status $(cat "$scratch/dialogue.status" 2>/dev/null)"
+  ended_status
+  [ "$status" = 0 ] || fail "the dialogue: exit status $status"
   cmp -s "$scratch/dialogue-linux/WELLS.VEC" "$scratch/dialogue/WELLS.VEC" || fail "the dialogue: the .VEC differs"
   grep -q "^coord. unit : m"$'\r' "$scratch/dialogue/WELLS.DVC" || fail "the dialogue: the unit is not m"
   rm -f "$scratch/dialogue.status"
   start_panes "BAD.UNG out.ung"
   same_screens "End of File reached"
   colours_show "the failure" '\e[31m\e[47mEnd of File reached...exiting program'
-  for _ in $(seq 100); do
-    [ -s "$scratch/dialogue.status" ] && break
-    sleep 0.1
-  done
-  stop_panes
-  [ "$(cat "$scratch/dialogue.status" 2>/dev/null)" = 1 ] || fail "the failure: exit status $(cat "$scratch/dialogue.status" 2>/dev/null)"
+  ended_status
+  [ "$status" = 1 ] || fail "the failure: exit status $status"
 elif [ -n "${KAVLOR_CI:-}" ]; then
   fail "tmux is missing"
 else
