@@ -349,80 +349,55 @@ namespace vector_detail {
   return finish_scientific(first, p, whole, end, digits_value, magnitude, text);
 }
 
+// The SSE2 set's own steps of VectorKernels. The two numbers' values from
+// their scanned digits, made side by side.
+[[gnu::always_inline]] inline void two_values_by_vector(const ScannedDigits& x_scan, bool x_negative,
+                                                        const ScannedDigits& y_scan, bool y_negative,
+                                                        double& x, double& y) {
+  __m128d x_halves = mantissa_halves(x_scan);
+  __m128d y_halves = mantissa_halves(y_scan);
+  __m128d mantissas = _mm_add_pd(_mm_unpacklo_pd(x_halves, y_halves), _mm_unpackhi_pd(x_halves, y_halves));
+  __m128d values = _mm_div_pd(mantissas, _mm_set1_pd(number_detail::ExactPowersOfTen[8]));
+  __m128d signs = _mm_castsi128_pd(_mm_set_epi64x(static_cast<std::int64_t>(y_negative) << 63,
+                                                  static_cast<std::int64_t>(x_negative) << 63));
+  values = _mm_xor_pd(values, signs);
+  x = _mm_cvtsd_f64(values);
+  y = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
+}
+
+// As pass_blanks_between, the usual spaces in front of a number found
+// sixteen at a time.
+[[gnu::always_inline]] inline const char* blanks_by_vector(const char* p) {
+  __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' '))));
+  if (spaces != 0xFFFF) {
+    const char* first = p + std::countr_zero(~spaces);
+    if (class_of(*first) == CharClass::Field) return first;
+  }
+  return pass_blanks_between(p);
+}
+
+// The separators in front of the next field, sixteen characters at a time,
+// with the line ends among them added to `line_ends`: null where all sixteen
+// are separators.
+[[gnu::always_inline]] inline const char* line_separators_by_vector(const char* p, std::uint64_t& line_ends) {
+  __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i lf = _mm_cmpeq_epi8(chars, _mm_set1_epi8('\n'));
+  __m128i others =
+      _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chars, _mm_set1_epi8('\r')));
+  auto separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lf, others)));
+  auto lfs = static_cast<unsigned>(_mm_movemask_epi8(lf));
+  if (separators == 0xFFFF) return nullptr;
+  int at = std::countr_zero(~separators);
+  unsigned passed = lfs & ((1U << at) - 1);
+  // Nearly always one line end, seldom more: no call for a count of bits.
+  line_ends += passed != 0;
+  if ((passed & (passed - 1)) != 0) [[unlikely]]
+    for (passed &= passed - 1; passed != 0; passed &= passed - 1) ++line_ends;
+  return p + at;
+}
+
 }  // namespace vector_detail
-
-// The SSE2 set.
-struct VectorKernels {
-  [[gnu::always_inline]] static const char* coordinate(const char* first, double& value,
-                                                       CoordinateText& text) {
-    return number_detail::parse_coordinate_quick<true, vector_detail::scan_coordinate_by_vector>(first, value,
-                                                                                                 &text);
-  }
-
-  [[gnu::always_inline]] static const char* pair(const char* first, double& x, CoordinateText& x_text,
-                                                 double& y, CoordinateText& y_text) {
-    return vector_detail::pair_by_vector<VectorKernels>(first, x, x_text, y, y_text);
-  }
-
-  // The steps of pair_by_vector.
-  [[gnu::always_inline]] static vector_detail::ScannedDigits scan_digits(const char* p) {
-    return vector_detail::scan_digits_by_vector(p);
-  }
-  [[gnu::always_inline]] static void two_values(const vector_detail::ScannedDigits& x_scan, bool x_negative,
-                                                const vector_detail::ScannedDigits& y_scan, bool y_negative,
-                                                double& x, double& y) {
-    __m128d x_halves = vector_detail::mantissa_halves(x_scan);
-    __m128d y_halves = vector_detail::mantissa_halves(y_scan);
-    __m128d mantissas = _mm_add_pd(_mm_unpacklo_pd(x_halves, y_halves), _mm_unpackhi_pd(x_halves, y_halves));
-    __m128d values = _mm_div_pd(mantissas, _mm_set1_pd(number_detail::ExactPowersOfTen[8]));
-    __m128d signs = _mm_castsi128_pd(_mm_set_epi64x(static_cast<std::int64_t>(y_negative) << 63,
-                                                    static_cast<std::int64_t>(x_negative) << 63));
-    values = _mm_xor_pd(values, signs);
-    x = _mm_cvtsd_f64(values);
-    y = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
-  }
-
-  // A coordinate in the forms of double-precision exports, or null.
-  [[gnu::always_inline]] static const char* scientific(const char* first, double& value,
-                                                       CoordinateText* text = nullptr) {
-    bool negative = *first == '-';
-    double magnitude;
-    const char* stop =
-        vector_detail::scan_scientific_by_vector(first, first + (negative || *first == '+'), magnitude, text);
-    if (stop == nullptr) return nullptr;
-    value = negative ? -magnitude : magnitude;
-    return stop;
-  }
-
-  // As pass_blanks_between, the usual spaces in front of a number found
-  // sixteen at a time.
-  [[gnu::always_inline]] static const char* blanks(const char* p) {
-    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' '))));
-    if (spaces != 0xFFFF) {
-      const char* first = p + std::countr_zero(~spaces);
-      if (class_of(*first) == CharClass::Field) return first;
-    }
-    return pass_blanks_between(p);
-  }
-
-  [[gnu::always_inline]] static const char* line_separators(const char* p, std::uint64_t& line_ends) {
-    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i lf = _mm_cmpeq_epi8(chars, _mm_set1_epi8('\n'));
-    __m128i others =
-        _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chars, _mm_set1_epi8('\r')));
-    auto separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lf, others)));
-    auto lfs = static_cast<unsigned>(_mm_movemask_epi8(lf));
-    if (separators == 0xFFFF) return nullptr;
-    int at = std::countr_zero(~separators);
-    unsigned passed = lfs & ((1U << at) - 1);
-    // Nearly always one line end, seldom more: no call for a count of bits.
-    line_ends += passed != 0;
-    if ((passed & (passed - 1)) != 0) [[unlikely]]
-      for (passed &= passed - 1; passed != 0; passed &= passed - 1) ++line_ends;
-    return p + at;
-  }
-};
 
 #endif
 
@@ -535,9 +510,60 @@ struct ScannedDigits {
   return finish_scientific(first, p, whole, end, digits_value, magnitude, text);
 }
 
+// The NEON set's own steps of VectorKernels, the SSE2 set's in NEON's
+// instructions. The two numbers' values from their scanned digits, made side
+// by side.
+[[gnu::always_inline]] inline void two_values_by_vector(const ScannedDigits& x_scan, bool x_negative,
+                                                        const ScannedDigits& y_scan, bool y_negative,
+                                                        double& x, double& y) {
+  float64x2_t mantissas = vpaddq_f64(mantissa_halves(x_scan), mantissa_halves(y_scan));
+  float64x2_t values = vdivq_f64(mantissas, vdupq_n_f64(number_detail::ExactPowersOfTen[8]));
+  uint64x2_t signs = vcombine_u64(vcreate_u64(std::uint64_t{x_negative} << 63),
+                                  vcreate_u64(std::uint64_t{y_negative} << 63));
+  values = vreinterpretq_f64_u64(veorq_u64(vreinterpretq_u64_f64(values), signs));
+  x = vgetq_lane_f64(values, 0);
+  y = vgetq_lane_f64(values, 1);
+}
+
+// As pass_blanks_between, the usual spaces in front of a number found
+// sixteen at a time.
+[[gnu::always_inline]] inline const char* blanks_by_vector(const char* p) {
+  std::uint64_t spaces = nibble_mask(vceqq_u8(load16(p), vdupq_n_u8(' ')));
+  if (spaces != ~std::uint64_t{0}) {
+    const char* first = p + first_clear(spaces);
+    if (class_of(*first) == CharClass::Field) return first;
+  }
+  return pass_blanks_between(p);
+}
+
+// The separators in front of the next field, sixteen characters at a time,
+// with the line ends among them added to `line_ends`: null where all sixteen
+// are separators.
+[[gnu::always_inline]] inline const char* line_separators_by_vector(const char* p, std::uint64_t& line_ends) {
+  uint8x16_t chars = load16(p);
+  uint8x16_t lf = vceqq_u8(chars, vdupq_n_u8('\n'));
+  uint8x16_t others = vorrq_u8(vceqq_u8(chars, vdupq_n_u8(' ')), vceqq_u8(chars, vdupq_n_u8('\r')));
+  std::uint64_t separators = nibble_mask(vorrq_u8(lf, others));
+  if (separators == ~std::uint64_t{0}) return nullptr;
+  // One bit a line end, the lowest of its character's four.
+  std::uint64_t lfs = nibble_mask(lf) & 0x1111'1111'1111'1111;
+  int bits_before = std::countr_zero(~separators);
+  std::uint64_t passed = lfs & ((std::uint64_t{1} << bits_before) - 1);
+  // Nearly always one line end, seldom more: no call for a count of bits.
+  line_ends += passed != 0;
+  if ((passed & (passed - 1)) != 0) [[unlikely]]
+    for (passed &= passed - 1; passed != 0; passed &= passed - 1) ++line_ends;
+  return p + bits_before / 4;
+}
+
 }  // namespace vector_detail
 
-// The NEON set, the SSE2 set's steps in NEON's instructions.
+#endif
+
+#if defined(KAVLOR_VECTOR_KERNELS)
+
+// The vector set: the steps common to SSE2 and NEON over each one's
+// scans and values.
 struct VectorKernels {
   [[gnu::always_inline]] static const char* coordinate(const char* first, double& value,
                                                        CoordinateText& text) {
@@ -557,14 +583,7 @@ struct VectorKernels {
   [[gnu::always_inline]] static void two_values(const vector_detail::ScannedDigits& x_scan, bool x_negative,
                                                 const vector_detail::ScannedDigits& y_scan, bool y_negative,
                                                 double& x, double& y) {
-    float64x2_t mantissas =
-        vpaddq_f64(vector_detail::mantissa_halves(x_scan), vector_detail::mantissa_halves(y_scan));
-    float64x2_t values = vdivq_f64(mantissas, vdupq_n_f64(number_detail::ExactPowersOfTen[8]));
-    uint64x2_t signs = vcombine_u64(vcreate_u64(std::uint64_t{x_negative} << 63),
-                                    vcreate_u64(std::uint64_t{y_negative} << 63));
-    values = vreinterpretq_f64_u64(veorq_u64(vreinterpretq_u64_f64(values), signs));
-    x = vgetq_lane_f64(values, 0);
-    y = vgetq_lane_f64(values, 1);
+    vector_detail::two_values_by_vector(x_scan, x_negative, y_scan, y_negative, x, y);
   }
 
   // A coordinate in the forms of double-precision exports, or null.
@@ -582,29 +601,11 @@ struct VectorKernels {
   // As pass_blanks_between, the usual spaces in front of a number found
   // sixteen at a time.
   [[gnu::always_inline]] static const char* blanks(const char* p) {
-    std::uint64_t spaces = vector_detail::nibble_mask(vceqq_u8(vector_detail::load16(p), vdupq_n_u8(' ')));
-    if (spaces != ~std::uint64_t{0}) {
-      const char* first = p + vector_detail::first_clear(spaces);
-      if (class_of(*first) == CharClass::Field) return first;
-    }
-    return pass_blanks_between(p);
+    return vector_detail::blanks_by_vector(p);
   }
 
   [[gnu::always_inline]] static const char* line_separators(const char* p, std::uint64_t& line_ends) {
-    uint8x16_t chars = vector_detail::load16(p);
-    uint8x16_t lf = vceqq_u8(chars, vdupq_n_u8('\n'));
-    uint8x16_t others = vorrq_u8(vceqq_u8(chars, vdupq_n_u8(' ')), vceqq_u8(chars, vdupq_n_u8('\r')));
-    std::uint64_t separators = vector_detail::nibble_mask(vorrq_u8(lf, others));
-    if (separators == ~std::uint64_t{0}) return nullptr;
-    // One bit a line end, the lowest of its character's four.
-    std::uint64_t lfs = vector_detail::nibble_mask(lf) & 0x1111'1111'1111'1111;
-    int bits_before = std::countr_zero(~separators);
-    std::uint64_t passed = lfs & ((std::uint64_t{1} << bits_before) - 1);
-    // Nearly always one line end, seldom more: no call for a count of bits.
-    line_ends += passed != 0;
-    if ((passed & (passed - 1)) != 0) [[unlikely]]
-      for (passed &= passed - 1; passed != 0; passed &= passed - 1) ++line_ends;
-    return p + bits_before / 4;
+    return vector_detail::line_separators_by_vector(p, line_ends);
   }
 };
 
